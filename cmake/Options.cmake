@@ -1,0 +1,26 @@
+set(CMAKE_CXX_STANDARD 20)
+set(CMAKE_CXX_STANDARD_REQUIRED ON)
+set(CMAKE_CXX_EXTENSIONS OFF)
+set(CMAKE_CXX_VISIBILITY_PRESET hidden)
+set(CMAKE_VISIBILITY_INLINES_HIDDEN ON)
+set(CMAKE_POSITION_INDEPENDENT_CODE ON)
+set(CMAKE_EXPORT_COMPILE_COMMANDS ON)
+
+# The module, the tool and the tests sit side by side, so each finds the module beside itself.
+set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR})
+set(CMAKE_LIBRARY_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR})
+
+# Records are built with designated initialisers, which leave the other fields zero on purpose.
+add_compile_options(-Wall -Wextra -Wshadow -Werror -Wno-missing-field-initializers)
+
+# A fused multiply-add rounds once where saved projects expect two roundings.
+add_compile_options(-ffp-contract=off)
+
+if(QRW_SANITIZE)
+    # The vptr check rejects objects made by another binary, which is all that a plug-in interface carries.
+    add_compile_options(-O1 -g1 -fsanitize=${QRW_SANITIZE} -fno-sanitize=vptr -fno-sanitize-recover=all
+                        -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=${QRW_SANITIZE})
+endif()
+
+find_package(Threads REQUIRED)

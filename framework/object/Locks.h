@@ -1,0 +1,111 @@
+// The lock that each object carries for its own fields, and the guards that hold it.
+#pragma once
+
+#include "platform/Sync.h"
+#include "qrw/Results.h"
+
+namespace QRWApiLib {
+
+/// A lock of any kind, for code that is handed one. It lives as long as its owner and is not counted.
+struct IQRWCPP_SynchronizedObject {
+    virtual HRESULT LockRead() = 0;
+    virtual HRESULT UnlockRead() = 0;
+    virtual HRESULT LockWrite() = 0;
+    virtual HRESULT UnlockWrite() = 0;
+    /// Turns the held write lock into a read lock.
+    virtual HRESULT DowngradeWriteLock() = 0;
+
+protected:
+    ~IQRWCPP_SynchronizedObject() = default;
+};
+
+/// Prefers readers, so read locks nest freely. A writer may lock again for reading or writing; a reader that asks to
+/// write waits for itself.
+class CQRWCPP_ReaderWriterLockImpl {
+public:
+    HRESULT LockRead();
+    HRESULT UnlockRead();
+    /// Fails only when it has to wait and cannot make the event to wait on.
+    HRESULT LockWrite();
+    HRESULT UnlockWrite();
+    HRESULT DowngradeWriteLock();
+
+private:
+    CCriticalSection m_section; // A writer keeps everyone out by holding this.
+    CAutoResetEvent m_readersGone;
+    i32 m_readers = 0;
+    i32 m_waitingWriters = 0;
+};
+
+/// Readers exclude each other too.
+class CQRWCPP_SimpleCSSyncImpl : public CCriticalSection {
+public:
+    HRESULT LockRead() { return LockWrite(); }
+    HRESULT UnlockRead() { return UnlockWrite(); }
+    HRESULT LockWrite();
+    HRESULT UnlockWrite();
+    HRESULT DowngradeWriteLock() { return S_OK; }
+};
+
+class CQRWCPP_NullLockerImpl {
+public:
+    HRESULT LockRead() { return S_OK; }
+    HRESULT UnlockRead() { return S_OK; }
+    HRESULT LockWrite() { return S_OK; }
+    HRESULT UnlockWrite() { return S_OK; }
+    HRESULT DowngradeWriteLock() { return S_OK; }
+};
+
+template <class LockImpl>
+class CQRWCPP_SynchronizedObjectImplT final : public IQRWCPP_SynchronizedObject, public LockImpl {
+public:
+    HRESULT LockRead() override { return LockImpl::LockRead(); }
+    HRESULT UnlockRead() override { return LockImpl::UnlockRead(); }
+    HRESULT LockWrite() override { return LockImpl::LockWrite(); }
+    HRESULT UnlockWrite() override { return LockImpl::UnlockWrite(); }
+    HRESULT DowngradeWriteLock() override { return LockImpl::DowngradeWriteLock(); }
+};
+
+/// Gives a class a lock of its own.
+template <class LockImpl>
+class CQRWCPP_SynchronizedObjectInheritedT {
+public:
+    CQRWCPP_SynchronizedObjectImplT<LockImpl>& OwnLock() const { return m_lock; }
+
+private:
+    mutable CQRWCPP_SynchronizedObjectImplT<LockImpl> m_lock;
+};
+
+/// Holds a lock to the end of its scope. Whoever takes a write lock returns a failed Result() before changing anything.
+template <class Lock, HRESULT (Lock::*Acquire)(), HRESULT (Lock::*GiveBack)()>
+class CQRWCPP_LockGuardT {
+public:
+    explicit CQRWCPP_LockGuardT(Lock& lock) : m_lock(lock), m_result((lock.*Acquire)()) {}
+
+    ~CQRWCPP_LockGuardT()
+    {
+        if (SUCCEEDED(m_result))
+            (m_lock.*GiveBack)();
+    }
+
+    CQRWCPP_LockGuardT(const CQRWCPP_LockGuardT&) = delete;
+    CQRWCPP_LockGuardT& operator=(const CQRWCPP_LockGuardT&) = delete;
+
+    HRESULT Result() const { return m_result; }
+
+private:
+    Lock& m_lock;
+    const HRESULT m_result;
+};
+
+template <class Lock>
+using CQRWCPP_ReadLockGuardT = CQRWCPP_LockGuardT<Lock, &Lock::LockRead, &Lock::UnlockRead>;
+template <class Lock>
+using CQRWCPP_WriteLockGuardT = CQRWCPP_LockGuardT<Lock, &Lock::LockWrite, &Lock::UnlockWrite>;
+
+using CQRWCPP_ReadLockGuard = CQRWCPP_ReadLockGuardT<CQRWCPP_ReaderWriterLockImpl>;
+using CQRWCPP_WriteLockGuard = CQRWCPP_WriteLockGuardT<CQRWCPP_ReaderWriterLockImpl>;
+using CQRWCPP_InterfaceReadLockGuard = CQRWCPP_ReadLockGuardT<IQRWCPP_SynchronizedObject>;
+using CQRWCPP_InterfaceWriteLockGuard = CQRWCPP_WriteLockGuardT<IQRWCPP_SynchronizedObject>;
+
+} // namespace QRWApiLib

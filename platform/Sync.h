@@ -1,0 +1,50 @@
+// Platform headers name no type of the contract or of the system, since on Windows the two sets of names collide.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+/// A mutex that its holder may enter again.
+class CCriticalSection {
+public:
+    CCriticalSection();
+    ~CCriticalSection();
+    CCriticalSection(const CCriticalSection&) = delete;
+    CCriticalSection& operator=(const CCriticalSection&) = delete;
+
+    void Enter();
+    void Leave();
+
+private:
+    alignas(void*) std::byte m_native[48];
+};
+
+class CCriticalSectionLock {
+public:
+    explicit CCriticalSectionLock(CCriticalSection& section) : m_section(section) { m_section.Enter(); }
+    ~CCriticalSectionLock() { m_section.Leave(); }
+    CCriticalSectionLock(const CCriticalSectionLock&) = delete;
+    CCriticalSectionLock& operator=(const CCriticalSectionLock&) = delete;
+
+private:
+    CCriticalSection& m_section;
+};
+
+/// Each signal lets one waiter through, now or later. It costs nothing until it is created.
+class CAutoResetEvent {
+public:
+    CAutoResetEvent() = default;
+    ~CAutoResetEvent();
+    CAutoResetEvent(const CAutoResetEvent&) = delete;
+    CAutoResetEvent& operator=(const CAutoResetEvent&) = delete;
+
+    /// Answers an HRESULT.
+    std::int32_t Create();
+    bool Exists() const { return m_native != nullptr; }
+
+    void Signal();
+    void Wait();
+
+private:
+    void* m_native = nullptr;
+};
