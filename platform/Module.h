@@ -28,7 +28,7 @@ private:
 /// The folder of the running program, with a separator at its end.
 std::string ProgramFolder();
 
-/// The library entry. The module defines both; the system's loader runs them, and fails the load on false.
+/// The library entry. The module defines both and the system's loader runs them. Windows fails the load on false.
 bool OnLibraryAttach(ModuleHandle module);
 void OnLibraryDetach();
 
