@@ -1,0 +1,26 @@
+#include "base/BaseLibrary.h"
+
+#include "base/CpuFeatures.h"
+
+namespace Corvane::Base {
+
+namespace {
+
+constinit i32 g_starts = 0;
+
+} // namespace
+
+void Initialize()
+{
+    if (g_starts == 0)
+        DetectCpuFeatures(IdentifyCpu());
+    ++g_starts;
+}
+
+void Uninitialize()
+{
+    if (g_starts > 0)
+        --g_starts;
+}
+
+} // namespace Corvane::Base
