@@ -5,6 +5,7 @@
 #include "qrw/Unknown.h"
 
 #include <atomic>
+#include <new>
 #include <utility>
 
 namespace StandIn {
@@ -52,6 +53,21 @@ template <class T, class... Arguments>
 Ref<T> Make(Arguments&&... arguments)
 {
     return Ref<T>::Adopt(new T(std::forward<Arguments>(arguments)...));
+}
+
+/// Make, for a method that the module calls: no exception may reach it.
+template <class T, class I, class... Arguments>
+HRESULT Create(I** out, Arguments&&... arguments)
+{
+    if (!out)
+        return E_POINTER;
+    try {
+        *out = new T(std::forward<Arguments>(arguments)...);
+        return S_OK;
+    } catch (const std::bad_alloc&) {
+        *out = nullptr;
+        return E_OUTOFMEMORY;
+    }
 }
 
 } // namespace StandIn
