@@ -52,4 +52,10 @@ inline IQRW_AudioFormatService* GetAudioFormatService()
     return g_module.audioFormatService;
 }
 
+/// A new buffer from the audio-format service, which the module holds from the last start-up stage on.
+inline HRESULT CreateMemoryBuffer(const QRW_AUDIOMEDIATYPE* type, IQRW_MemoryBuffer** out)
+{
+    return GetAudioFormatService() ? GetAudioFormatService()->CreateMemoryBuffer(type, out) : E_UNEXPECTED;
+}
+
 } // namespace QRWApiLib

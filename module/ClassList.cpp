@@ -1,0 +1,17 @@
+#include "module/ClassList.h"
+
+#include "plugins/Classes.h"
+
+#include <initializer_list>
+
+namespace {
+
+// The address of each class's entry, one a line.
+constexpr std::initializer_list<const QRWApiLib::ClassEntry*> kClasses = {};
+
+} // namespace
+
+std::span<const QRWApiLib::ClassEntry* const> ModuleClasses()
+{
+    return kClasses;
+}
