@@ -24,7 +24,16 @@ protected:
     virtual HRESULT ReadContent(IQRW_ChunkReader& reader) = 0;
     virtual HRESULT WriteContent(IQRW_ChunkWriter& writer) = 0;
 
-    bool IsWrapped() const { return m_wrapped; }
+    /// A ReadContent for helpers that judge entry by entry: all those of the chunk or, flat, the one offered.
+    template <class ReadEntry>
+    HRESULT ReadEntries(IQRW_ChunkReader& reader, ReadEntry readEntry) const
+    {
+        if (!m_wrapped)
+            return readEntry();
+        while (SUCCEEDED(reader.MoveNext()))
+            QRW_RETURN_IF_FAILED(readEntry());
+        return S_OK;
+    }
 
     /// GUID_NULL stands for flat.
     void SetChunkId(const GUID& chunkId)

@@ -1,7 +1,5 @@
 #include "framework/persist/Records.h"
 
-#include <algorithm>
-
 namespace QRWApiLib {
 
 HRESULT RecordBuffer::Reset(u32 size)
