@@ -1,6 +1,7 @@
 #include "base/BaseLibrary.h"
 
 #include "base/CpuFeatures.h"
+#include "base/Files.h"
 
 namespace Corvane::Base {
 
@@ -12,8 +13,10 @@ constinit i32 g_starts = 0;
 
 void Initialize()
 {
-    if (g_starts == 0)
+    if (g_starts == 0) {
         DetectCpuFeatures(IdentifyCpu());
+        RecordPlatformId();
+    }
     ++g_starts;
 }
 

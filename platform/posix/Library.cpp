@@ -1,13 +1,19 @@
 #include "platform/Module.h"
 
+#include <cfenv>
 #include <dlfcn.h>
 #include <filesystem>
 #include <stdexcept>
 
 namespace Platform {
 
-Library::Library(const std::string& path) : m_handle(dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL))
+Library::Library(const std::string& path)
 {
+    // Loading Debian's SoundTouch makes this thread flush denormal floats to zero, which nothing does on Windows.
+    std::fenv_t floatMode;
+    std::fegetenv(&floatMode);
+    m_handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    std::fesetenv(&floatMode);
     if (!m_handle)
         throw std::runtime_error(dlerror());
 }

@@ -1,0 +1,56 @@
+#include "platform/Sync.h"
+
+#include "platform/win32/System.h"
+
+namespace {
+
+CRITICAL_SECTION* AsSection(std::byte* native)
+{
+    return reinterpret_cast<CRITICAL_SECTION*>(native);
+}
+
+} // namespace
+
+CCriticalSection::CCriticalSection()
+{
+    static_assert(sizeof(CRITICAL_SECTION) <= sizeof(m_native) && alignof(CRITICAL_SECTION) <= alignof(void*));
+    InitializeCriticalSection(AsSection(m_native));
+}
+
+CCriticalSection::~CCriticalSection()
+{
+    DeleteCriticalSection(AsSection(m_native));
+}
+
+void CCriticalSection::Enter()
+{
+    EnterCriticalSection(AsSection(m_native));
+}
+
+void CCriticalSection::Leave()
+{
+    LeaveCriticalSection(AsSection(m_native));
+}
+
+CAutoResetEvent::~CAutoResetEvent()
+{
+    if (m_native)
+        CloseHandle(m_native);
+}
+
+std::int32_t CAutoResetEvent::Create()
+{
+    if (!m_native)
+        m_native = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    return m_native ? S_OK : Platform::LastFailure();
+}
+
+void CAutoResetEvent::Signal()
+{
+    SetEvent(m_native);
+}
+
+void CAutoResetEvent::Wait()
+{
+    WaitForSingleObject(m_native, INFINITE);
+}
