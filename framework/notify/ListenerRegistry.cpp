@@ -1,0 +1,184 @@
+#include "framework/notify/ListenerRegistry.h"
+
+#include <chrono>
+#include <thread>
+#include <utility>
+
+namespace QRWApiLib {
+
+namespace {
+
+using Object = IQRW_SynchronizedObject;
+
+Object* ChildTargetOf(IQRW_Notify& listener)
+{
+    CQRWCPP_InterfacePtr<IQRWCPP_ChildNotify> child;
+    return SUCCEEDED(child.Query(listener)) && child ? child->BorrowTarget() : nullptr;
+}
+
+} // namespace
+
+CQRWCPP_NotifyManager::Target::Target(const Registration& registration) : m_object(registration.childTarget)
+{
+    if (m_object)
+        return;
+    m_result = registration.listener->GetSynchronizedObject(&m_object);
+    if (FAILED(m_result))
+        m_object = nullptr;
+    m_reference = CQRWCPP_InterfacePtr<Object>::Adopt(m_object);
+}
+
+template <class Work>
+HRESULT CQRWCPP_NotifyManager::Writing(Work work)
+{
+    ++m_waitingRegistrations;
+    const CQRWCPP_WriteLockGuard lock(m_ownerLock);
+    --m_waitingRegistrations;
+    QRW_RETURN_IF_FAILED(lock.Result());
+    return CatchExceptions(work);
+}
+
+template <class Operation, class... Arguments>
+HRESULT CQRWCPP_NotifyManager::CallNotifySynchronizedObject(const Registration& registration, Operation operation,
+                                                            Arguments... arguments)
+{
+    const Target target(registration);
+    return target.Get() ? (target.Get()->*operation)(arguments...) : S_FALSE;
+}
+
+void CQRWCPP_NotifyManager::GiveWayToRegistrations() const
+{
+    // Bounded, because the caller may itself be inside the walk that the registration is waiting for.
+    constexpr int kMostPauses = 50;
+    for (int pause = 0; pause < kMostPauses && m_waitingRegistrations > 0; ++pause)
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+}
+
+HRESULT CQRWCPP_NotifyManager::AddNotify(IQRW_Notify* listener)
+{
+    return Writing([&] { return Register(listener, true); });
+}
+
+HRESULT CQRWCPP_NotifyManager::AddNotifyUnlessChildJoins(IQRW_Notify* listener)
+{
+    return Writing([&] { return Register(listener, false); });
+}
+
+HRESULT CQRWCPP_NotifyManager::Register(IQRW_Notify* listener, bool childMayJoin)
+{
+    if (!listener)
+        return E_POINTER;
+    if (const auto found = m_listeners.find(listener); found != m_listeners.end()) {
+        ++found->second.count;
+        return S_OK;
+    }
+
+    // The entry is allocated first, so that nothing can fail once the listener is inside the modification.
+    Listeners newcomer;
+    Registration& registration = newcomer[listener];
+    registration.childTarget = ChildTargetOf(*listener);
+    registration.count = 1;
+    if (m_validated && registration.childTarget && !childMayJoin)
+        return S_FALSE;
+    registration.listener = listener;
+    if (m_validated)
+        QRW_RETURN_IF_FAILED(CallNotifySynchronizedObject(registration, &Object::BeginModify));
+    m_listeners.merge(newcomer);
+    return S_OK;
+}
+
+HRESULT CQRWCPP_NotifyManager::RemoveNotify(IQRW_Notify* listener)
+{
+    return Writing([&] {
+        if (!listener)
+            return E_POINTER;
+        const auto found = m_listeners.find(listener);
+        if (found == m_listeners.end())
+            return S_OK;
+        if (found->second.count > 1) {
+            --found->second.count;
+            return S_OK;
+        }
+        if (m_validated)
+            QRW_RETURN_IF_FAILED(CallNotifySynchronizedObject(found->second, &Object::EndModify));
+        // Out of the map before it is released, since its Release may come back here.
+        const auto leaver = m_listeners.extract(listener);
+        return S_OK;
+    });
+}
+
+HRESULT CQRWCPP_NotifyManager::RemoveAllNotifies(bool detach)
+{
+    return Writing([&] {
+        // Each answer changes the map, so the pass finds its place anew.
+        for (auto next = m_listeners.begin(); detach && next != m_listeners.end();) {
+            const CQRWCPP_InterfacePtr<IQRW_Notify> listener = next->second.listener;
+            QRW_RETURN_IF_FAILED(ReleaseNotify(*listener));
+            next = m_listeners.upper_bound(listener.Get());
+        }
+        const Listeners leavers = std::exchange(m_listeners, {});
+        return S_OK;
+    });
+}
+
+HRESULT CQRWCPP_NotifyManager::PropagateEnterModify(IUnknown* context)
+{
+    return ForEachNotify([&](const Registration& registration) {
+        const HRESULT result = CallNotifySynchronizedObject(registration, &Object::EnterModify, context);
+        if (FAILED(result))
+            for (auto earlier = m_listeners.begin(); &earlier->second != &registration; ++earlier)
+                CallNotifySynchronizedObject(earlier->second, &Object::LeaveModify);
+        return result;
+    });
+}
+
+HRESULT CQRWCPP_NotifyManager::PropagateLeaveModify()
+{
+    return ForEachNotify([](const Registration& registration) {
+        return CallNotifySynchronizedObject(registration, &Object::LeaveModify);
+    });
+}
+
+HRESULT CQRWCPP_NotifyManager::PropagateValidateModify(BOOL* retry)
+{
+    return Reading([&] {
+        *retry = FALSE;
+        for (auto each = m_listeners.cbegin(); each != m_listeners.cend(); ++each) {
+            const HRESULT result = CallNotifySynchronizedObject(each->second, &Object::ValidateModify, retry);
+            if (result == S_FALSE) {
+                *retry = FALSE;
+            } else if (FAILED(result) || *retry) {
+                RollBackValidation(each);
+                return FAILED(result) ? result : S_OK;
+            }
+        }
+        m_validated = true;
+        return S_OK;
+    });
+}
+
+void CQRWCPP_NotifyManager::RollBackValidation(Listeners::const_iterator stopper)
+{
+    // Those after it have only entered, those before it have validated, and it has backed out by itself.
+    for (auto later = std::next(stopper); later != m_listeners.cend(); ++later)
+        CallNotifySynchronizedObject(later->second, &Object::LeaveModify);
+    for (auto earlier = std::make_reverse_iterator(stopper); earlier != m_listeners.crend(); ++earlier)
+        CallNotifySynchronizedObject(earlier->second, &Object::EndModify);
+}
+
+HRESULT CQRWCPP_NotifyManager::PropagateEndModify()
+{
+    return Reading([&] {
+        HRESULT firstFailure = S_OK;
+        for (const auto& entry : m_listeners) {
+            const HRESULT result =
+                CatchExceptions([&] { return CallNotifySynchronizedObject(entry.second, &Object::EndModify); });
+            if (FAILED(result) && SUCCEEDED(firstFailure))
+                firstFailure = result;
+        }
+        m_validated = false;
+        return firstFailure;
+    });
+}
+
+} // namespace QRWApiLib

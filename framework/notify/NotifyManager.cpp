@@ -1,0 +1,84 @@
+#include "framework/notify/NotifyManager.h"
+
+#include <utility>
+
+namespace QRWApiLib {
+
+namespace {
+
+/// A modification of a listener's object. Unlike CQRWCPP_ModifyManager it takes no reference.
+class ListenerModification {
+public:
+    explicit ListenerModification(IQRW_SynchronizedObject* object)
+        : m_object(object), m_result(object ? object->BeginModify() : S_FALSE)
+    {
+    }
+
+    ~ListenerModification()
+    {
+        if (m_object && SUCCEEDED(m_result))
+            m_object->EndModify();
+    }
+
+    HRESULT Result() const { return m_result; }
+
+private:
+    IQRW_SynchronizedObject* const m_object;
+    const HRESULT m_result;
+};
+
+} // namespace
+
+HRESULT CQRWCPP_ModifyNotifyManager::NotifyModify(u32 changeMask)
+{
+    {
+        const CCriticalSectionLock lock(m_stateSection);
+        if (m_openModifications > 0) {
+            m_pendingMask = m_pendingMask.value_or(0) | changeMask;
+            return S_OK;
+        }
+    }
+    return FireNotify(changeMask);
+}
+
+void CQRWCPP_ModifyNotifyManager::BeginModify()
+{
+    const CCriticalSectionLock lock(m_stateSection);
+    ++m_openModifications;
+}
+
+std::optional<HRESULT> CQRWCPP_ModifyNotifyManager::EndModify()
+{
+    u32 changeMask = 0;
+    {
+        const CCriticalSectionLock lock(m_stateSection);
+        if (m_openModifications == 0)
+            return std::nullopt;
+        if (--m_openModifications > 0 || !m_pendingMask)
+            return S_OK;
+        changeMask = *std::exchange(m_pendingMask, std::nullopt);
+    }
+    return FireNotify(changeMask);
+}
+
+HRESULT CQRWCPP_ModifyNotifyManager::FireNotify(u32 changeMask)
+{
+    const CCriticalSectionLock oneAtATime(m_deliverySection);
+    return ForEachNotify([&](const Registration& registration) {
+        const Target target(registration);
+        QRW_RETURN_IF_FAILED(target.Result());
+        // Whatever the listener reports in answer is collected, and travels on as one change.
+        const ListenerModification modification(target.Get());
+        QRW_RETURN_IF_FAILED(modification.Result());
+        return CallOnModify(*registration.listener, changeMask);
+    });
+}
+
+HRESULT CQRWCPP_NotifyManager_FilterT::FireWithCallback(const QRW_CHAR* text, u32 length, u32 kind, BOOL* cancel)
+{
+    return ForEachNotify([&](const Registration& registration) {
+        return static_cast<Listener&>(*registration.listener).OnStatus(m_sender, text, length, kind, cancel);
+    });
+}
+
+} // namespace QRWApiLib

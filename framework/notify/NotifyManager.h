@@ -1,0 +1,83 @@
+// Collects an object's change bits, and delivers them and its other events to its listeners.
+#pragma once
+
+#include "framework/notify/ListenerRegistry.h"
+
+#include <optional>
+
+namespace QRWApiLib {
+
+/// All that a setter needs to know of its object's notify manager.
+template <class Mask>
+struct IQRWCPP_NotifyModify {
+    /// Collected while a modification is open, else delivered at once. A mask of 0 is delivered like any other.
+    virtual HRESULT NotifyModify(Mask changeMask) = 0;
+
+protected:
+    ~IQRWCPP_NotifyModify() = default;
+};
+
+class CQRWCPP_ModifyNotifyManager : public CQRWCPP_NotifyManager, public IQRWCPP_NotifyModify<u32> {
+public:
+    HRESULT NotifyModify(u32 changeMask) final;
+    HRESULT NotifyModifyAll() { return NotifyModify(m_allChanges); }
+
+    void BeginModify();
+    /// The result of the delivery that the outermost end brings about. Empty when no modification was open.
+    std::optional<HRESULT> EndModify();
+
+protected:
+    explicit CQRWCPP_ModifyNotifyManager(u32 allChanges) : m_allChanges(allChanges) {}
+    ~CQRWCPP_ModifyNotifyManager() = default;
+
+    virtual HRESULT CallOnModify(IQRW_Notify& listener, u32 changeMask) = 0;
+
+private:
+    HRESULT FireNotify(u32 changeMask);
+
+    const u32 m_allChanges;
+    // Two sections, because setters report under their object's write lock and deliveries take the listeners' write
+    // locks: with one, that would close a circle with a listener that calls upstream under its own.
+    CCriticalSection m_deliverySection;
+    CCriticalSection m_stateSection;
+    i32 m_openModifications = 0;
+    std::optional<u32> m_pendingMask;
+};
+
+template <class Sender, class INotify, u32 kAllChanges>
+class CQRWCPP_ModifyNotifyManagerT : public CQRWCPP_ModifyNotifyManager {
+public:
+    using Listener = INotify;
+
+    /// The sender is the object that the manager is part of, so it is not counted.
+    explicit CQRWCPP_ModifyNotifyManagerT(Sender* sender) : CQRWCPP_ModifyNotifyManager(kAllChanges), m_sender(sender)
+    {
+    }
+
+protected:
+    Sender* const m_sender;
+
+private:
+    HRESULT ReleaseNotify(IQRW_Notify& listener) final { return static_cast<INotify&>(listener).OnDetach(m_sender); }
+
+    HRESULT CallOnModify(IQRW_Notify& listener, u32 changeMask) final
+    {
+        return static_cast<INotify&>(listener).OnModify(m_sender, changeMask);
+    }
+};
+
+class CQRWCPP_NotifyManager_FilterT final
+    : public CQRWCPP_ModifyNotifyManagerT<IQRW_Filter, IQRW_FilterNotify, QRW_CHANGE_ALL_FILTER> {
+public:
+    using CQRWCPP_ModifyNotifyManagerT::CQRWCPP_ModifyNotifyManagerT;
+
+    /// Sends a status text, outside any modification. Only a failure stops it: all listeners share *cancel.
+    HRESULT FireWithCallback(const QRW_CHAR* text, u32 length, u32 kind, BOOL* cancel);
+};
+
+using CQRWCPP_NotifyManager_EffectT =
+    CQRWCPP_ModifyNotifyManagerT<IQRW_Effect, IQRW_EffectNotify, QRW_CHANGE_ALL_EFFECT>;
+using CQRWCPP_NotifyManager_SettingPropertyT =
+    CQRWCPP_ModifyNotifyManagerT<IQRW_SettingProperty, IQRW_SettingPropertyNotify, QRW_CHANGE_ALL_SETTINGPROPERTY>;
+
+} // namespace QRWApiLib

@@ -1,0 +1,213 @@
+#include "framework/notify/NotifyModel.h"
+
+#include "framework/notify/Guards.h"
+#include "framework/notify/LinkGraph.h"
+#include "framework/object/ModuleGlobals.h"
+
+namespace QRWApiLib {
+
+CQRWCPP_NotifyModel::CQRWCPP_NotifyModel(IQRW_SynchronizedObject& object, CQRWCPP_ModifyNotifyManager& manager)
+    : m_object(object), m_manager(manager)
+{
+}
+
+CQRWCPP_NotifyModel::~CQRWCPP_NotifyModel()
+{
+    LinkGraph::RemoveAll(&m_object);
+}
+
+HRESULT CQRWCPP_NotifyModel::Initialize()
+{
+    if (!HasHost())
+        return E_UNEXPECTED;
+    QRW_RETURN_IF_FAILED(GetHost()->CreateObjectSynchronizer(m_synchronizer.Put()));
+    m_syncOff = !m_synchronizer->IsSynchronizationEnabled();
+    return S_OK;
+}
+
+HRESULT CQRWCPP_NotifyModel::LockWithToken(u32 key, u32 token)
+{
+    if (m_syncOff)
+        return S_FALSE;
+    for (BOOL retry = TRUE;;) {
+        BOOL first = FALSE;
+        u32 lockToken = 0;
+        QRW_RETURN_IF_FAILED(m_synchronizer->BeginLock(key, token, &first, &lockToken));
+        if (!first)
+            return S_OK;
+
+        HRESULT result = m_linked.LockLinkedObjects(key, lockToken);
+        if (SUCCEEDED(result)) {
+            result = m_synchronizer->ConfirmLock(key, token, &retry);
+            if (SUCCEEDED(result) && !retry)
+                return S_OK;
+            m_linked.UnlockLinkedObjects(lockToken);
+        }
+        m_synchronizer->AbortLock(token);
+        QRW_RETURN_IF_FAILED(result);
+    }
+}
+
+HRESULT CQRWCPP_NotifyModel::UnlockWithKey(u32 key)
+{
+    if (m_syncOff)
+        return S_FALSE;
+    BOOL last = FALSE;
+    u32 lockToken = 0;
+    m_synchronizer->BeginUnlock(key, &last, &lockToken);
+    if (last) {
+        // Inputs that were removed under the lock are finalised only once the host knows that it has ended.
+        const auto unlocked = m_linked.UnlockLinkedObjects(lockToken);
+        m_synchronizer->EndUnlock(key);
+    }
+    return S_OK;
+}
+
+HRESULT CQRWCPP_NotifyModel::BeginModify()
+{
+    for (;;) {
+        BOOL retry = FALSE;
+        QRW_RETURN_IF_FAILED(EnterModify(nullptr));
+        QRW_RETURN_IF_FAILED(ValidateModify(&retry));
+        if (!retry)
+            return S_OK;
+        // Each pass holds the owner lock for reading, and that lock prefers readers. Passes in close succession would
+        // keep out a filter that is removing its listener, whose modification may be the very one that they wait for.
+        m_manager.GiveWayToRegistrations();
+    }
+}
+
+HRESULT CQRWCPP_NotifyModel::EnterModify(IUnknown* context)
+{
+    if (m_syncOff)
+        return S_FALSE;
+    const CQRWCPP_ReadLockGuard lock(m_manager.OwnerLock());
+    BOOL first = FALSE;
+    QRW_RETURN_IF_FAILED(m_synchronizer->EnterModify(context, &first));
+    if (!first)
+        return S_OK;
+    const HRESULT result = m_manager.PropagateEnterModify(context ? context : m_synchronizer.Get());
+    if (FAILED(result)) {
+        BOOL last = FALSE;
+        m_synchronizer->LeaveModify(&last);
+    }
+    return result;
+}
+
+HRESULT CQRWCPP_NotifyModel::LeaveModify()
+{
+    if (m_syncOff)
+        return S_FALSE;
+    const CQRWCPP_ReadLockGuard lock(m_manager.OwnerLock());
+    BOOL last = FALSE;
+    m_synchronizer->LeaveModify(&last);
+    return last ? m_manager.PropagateLeaveModify() : S_OK;
+}
+
+HRESULT CQRWCPP_NotifyModel::ValidateModify(BOOL* retry)
+{
+    if (!retry)
+        return E_POINTER;
+    const CQRWCPP_ReadLockGuard lock(m_manager.OwnerLock());
+    *retry = FALSE;
+    if (!m_syncOff)
+        QRW_RETURN_IF_FAILED(ValidateWithHost(retry));
+    if (!*retry)
+        m_manager.BeginModify();
+    return S_OK;
+}
+
+HRESULT CQRWCPP_NotifyModel::ValidateWithHost(BOOL* retry)
+{
+    BOOL need = FALSE;
+    m_synchronizer->BeginValidateModify(&need, retry);
+    if (*retry) {
+        BOOL last = FALSE;
+        m_synchronizer->LeaveModify(&last);
+        return S_OK;
+    }
+    if (!need)
+        return S_OK;
+    const HRESULT result = m_manager.PropagateValidateModify(retry);
+    if (FAILED(result) || *retry)
+        m_synchronizer->AbortValidateModify();
+    else
+        m_synchronizer->CommitValidateModify();
+    return result;
+}
+
+HRESULT CQRWCPP_NotifyModel::EndModify()
+{
+    const CQRWCPP_ReadLockGuard lock(m_manager.OwnerLock());
+    const std::optional<HRESULT> delivered = m_manager.EndModify();
+    if (!delivered)
+        return E_INVALIDARG;
+    // The modification is closed whatever the listeners said, so nobody may be left inside it.
+    const HRESULT ended = m_syncOff ? S_OK : CatchExceptions([&] { return EndWithHost(); });
+    return FAILED(*delivered) ? *delivered : ended;
+}
+
+HRESULT CQRWCPP_NotifyModel::EndWithHost()
+{
+    BOOL fire = FALSE;
+    m_synchronizer->BeginEndModify(m_linked.TakeChanged(), &fire);
+    if (!fire)
+        return S_OK;
+    const HRESULT result = m_manager.PropagateEndModify();
+    m_synchronizer->FinishEndModify();
+    return result;
+}
+
+HRESULT CQRWCPP_NotifyModel::AddNotify(IQRW_Notify* listener)
+{
+    if (const HRESULT result = m_manager.AddNotifyUnlessChildJoins(listener); result != S_FALSE)
+        return result;
+    // A filter must not join another thread's modification: it would be held by both threads, and the delivery that
+    // waits for its write lock would meet its next RemoveNotify head on. The lock waits for that modification to end.
+    const CQRWCPP_ForbidModifyManager lock(&m_object);
+    QRW_RETURN_IF_FAILED(lock.Result());
+    return m_manager.AddNotify(listener);
+}
+
+HRESULT CQRWCPP_NotifyModel::AddLinkedObject(IQRW_SynchronizedObject* object)
+{
+    if (!object)
+        return m_syncOff ? S_FALSE : E_POINTER;
+    QRW_RETURN_IF_FAILED(LinkGraph::Add(&m_object, object));
+    const HRESULT result = m_syncOff ? S_FALSE : m_linked.Add(object);
+    if (FAILED(result))
+        LinkGraph::Remove(&m_object, object);
+    return result;
+}
+
+HRESULT CQRWCPP_NotifyModel::RemoveLinkedObject(IQRW_SynchronizedObject* object)
+{
+    if (!object)
+        return m_syncOff ? S_FALSE : E_POINTER;
+    const HRESULT result = m_syncOff ? S_FALSE : m_linked.Remove(object);
+    if (SUCCEEDED(result))
+        LinkGraph::Remove(&m_object, object);
+    return result;
+}
+
+bool CQRWCPP_NotifyModel::WouldCloseCycle(IQRW_SynchronizedObject* object) const
+{
+    return LinkGraph::WouldCloseCycle(&m_object, object);
+}
+
+HRESULT CQRWCPP_NotifyModel::NotifyAllModified(CQRWCPP_ReaderWriterLockImpl& mainLock)
+{
+    const CQRWCPP_ModifyScope scope(m_object, mainLock);
+    QRW_RETURN_IF_FAILED(scope.Result());
+    return m_manager.NotifyModifyAll();
+}
+
+HRESULT CQRWCPP_NotifyModel::ForEachLinkedObject(CQRWCPP_ReaderWriterLockImpl& mainLock)
+{
+    const CQRWCPP_ForbidModifyManager forbid(&m_object);
+    QRW_RETURN_IF_FAILED(forbid.Result());
+    const CQRWCPP_ReadLockGuard lock(mainLock);
+    return m_linked.ForEachLinkedObject();
+}
+
+} // namespace QRWApiLib

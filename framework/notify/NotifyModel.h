@@ -1,0 +1,51 @@
+#pragma once
+
+#include "framework/notify/LinkedObjects.h"
+#include "framework/notify/NotifyManager.h"
+
+namespace QRWApiLib {
+
+/// One object's side of the lock and modify protocols. The host's synchroniser decides who goes when; this carries its
+/// answers upstream to the linked objects and downstream to the listeners.
+///
+/// With synchronisation off, changes are still collected and delivered, and cycles still refused.
+class CQRWCPP_NotifyModel {
+public:
+    CQRWCPP_NotifyModel(IQRW_SynchronizedObject& object, CQRWCPP_ModifyNotifyManager& manager);
+    ~CQRWCPP_NotifyModel();
+
+    /// Obtains the synchroniser. Until that has succeeded, synchronisation is off.
+    HRESULT Initialize();
+
+    HRESULT LockWithToken(u32 key, u32 token);
+    HRESULT UnlockWithKey(u32 key);
+
+    HRESULT BeginModify();
+    HRESULT EnterModify(IUnknown* context);
+    HRESULT LeaveModify();
+    HRESULT ValidateModify(BOOL* retry);
+    HRESULT EndModify();
+
+    HRESULT AddNotify(IQRW_Notify* listener);
+
+    /// Links are counted and hold no reference. E_INVALIDARG for one that would close a cycle, else S_FALSE with
+    /// synchronisation off.
+    HRESULT AddLinkedObject(IQRW_SynchronizedObject* object);
+    HRESULT RemoveLinkedObject(IQRW_SynchronizedObject* object);
+    bool WouldCloseCycle(IQRW_SynchronizedObject* object) const;
+
+    HRESULT NotifyAllModified(CQRWCPP_ReaderWriterLockImpl& mainLock);
+    HRESULT ForEachLinkedObject(CQRWCPP_ReaderWriterLockImpl& mainLock);
+
+private:
+    HRESULT ValidateWithHost(BOOL* retry);
+    HRESULT EndWithHost();
+
+    IQRW_SynchronizedObject& m_object;
+    CQRWCPP_ModifyNotifyManager& m_manager;
+    CQRWCPP_LinkedObjects m_linked;
+    CQRWCPP_InterfacePtr<IQRW_ObjectSynchronizer> m_synchronizer;
+    bool m_syncOff = true;
+};
+
+} // namespace QRWApiLib
