@@ -7,7 +7,10 @@
 namespace {
 
 // The address of each class's entry, one a line.
-constexpr std::initializer_list<const QRWApiLib::ClassEntry*> kClasses = {};
+constexpr std::initializer_list<const QRWApiLib::ClassEntry*> kClasses = {
+    &kNormalizeClass, //
+    &kCrossFadeClass, //
+};
 
 } // namespace
 

@@ -3,3 +3,6 @@
 #pragma once
 
 #include "framework/registry/ClassEntry.h"
+
+extern const QRWApiLib::ClassEntry kNormalizeClass;
+extern const QRWApiLib::ClassEntry kCrossFadeClass;

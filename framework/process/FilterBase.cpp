@@ -1,0 +1,261 @@
+#include "framework/process/FilterBase.h"
+
+#include "framework/notify/Guards.h"
+#include "framework/object/Errors.h"
+#include "framework/object/FixedText.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace QRWApiLib {
+
+CQRW_FilterBase::CQRW_FilterBase(IQRW_Filter& self, IQRWCPP_FilterClass& filterClass,
+                                 CQRWCPP_ReaderWriterLockImpl& lock, CQRWCPP_NotifyModel& model,
+                                 CQRWCPP_NotifyManager_FilterT& listeners)
+    : m_self(self), m_class(filterClass), m_lock(lock), m_model(model), m_listeners(listeners)
+{
+}
+
+HRESULT CQRW_FilterBase::Initialize(const QRW_CHAR* name)
+{
+    QRW_RETURN_IF_FAILED(CreateFilterNotify(*this, m_self, m_sink.Put()));
+    return SetName(name);
+}
+
+void CQRW_FilterBase::Finalize()
+{
+    for (u32 index = 0; index < QRW_MAX_INPUTS; ++index) {
+        InputPtr& input = m_inputs[index];
+        if (!input || SUCCEEDED(SetInputObject(index, nullptr)))
+            continue;
+        // The filter dies whatever the host says, and an input that kept the sink would call into freed memory.
+        m_model.RemoveLinkedObject(input.Get());
+        if (m_processCount > 0)
+            input->EndProcess();
+        input->RemoveNotify(m_sink.Get());
+        input.Reset();
+    }
+}
+
+HRESULT CQRW_FilterBase::GetName(QRW_CHAR* name) const
+{
+    if (!name)
+        return E_POINTER;
+    const CQRWCPP_ReadLockGuard lock(m_lock);
+    CopyName(name, m_name);
+    return S_OK;
+}
+
+HRESULT CQRW_FilterBase::SetName(const QRW_CHAR* name)
+{
+    if (!name)
+        return E_POINTER;
+    const CQRWCPP_WriteLockGuard lock(m_lock);
+    QRW_RETURN_IF_FAILED(lock.Result());
+    // The whole field is saved, so nothing of a longer name may stay behind the new one.
+    std::ranges::fill(m_name, QRW_CHAR{});
+    CopyName(m_name, name);
+    return S_OK;
+}
+
+HRESULT CQRW_FilterBase::GetNameRecord(void* buffer, u32 size, u32* needed) const
+{
+    if (!needed)
+        return E_INVALIDARG;
+    *needed = sizeof(m_name);
+    if (buffer && size != 0) {
+        *needed = std::min(size, *needed);
+        std::memcpy(buffer, m_name, *needed);
+    }
+    return S_OK;
+}
+
+void CQRW_FilterBase::SetNameRecord(const void* data, u32 size)
+{
+    std::ranges::fill(m_name, QRW_CHAR{});
+    if (size != 0)
+        std::memcpy(m_name, data, std::min<std::size_t>(size, sizeof(m_name)));
+    m_name[QRW_NAME_CAPACITY - 1] = 0;
+}
+
+HRESULT CQRW_FilterBase::GetInputObject(u32 index, IQRW_Filter** out) const
+{
+    if (index >= QRW_MAX_INPUTS)
+        return E_INVALIDARG;
+    if (!out)
+        return E_POINTER;
+    const CQRWCPP_ReadLockGuard lock(m_lock);
+    *out = m_inputs[index].Share();
+    return S_OK;
+}
+
+HRESULT CQRW_FilterBase::SetInputObject(u32 index, IQRW_Filter* input)
+{
+    if (index >= QRW_MAX_INPUTS)
+        return E_INVALIDARG;
+    const CQRWCPP_ModifyScope scope(m_self, m_lock);
+    QRW_RETURN_IF_FAILED(scope.Result());
+    InputPtr& slot = m_inputs[index];
+    if (slot.Get() == input)
+        return S_OK;
+    // Asked first, so that the refusal does not cost the filter the input that it has.
+    if (input && m_model.WouldCloseCycle(input))
+        return E_INVALIDARG;
+    QRW_RETURN_IF_FAILED(Disconnect(slot));
+    return input ? Connect(slot, *input) : S_OK;
+}
+
+HRESULT CQRW_FilterBase::ClearInputObjects()
+{
+    const CQRWCPP_ModifyScope scope(m_self, m_lock);
+    QRW_RETURN_IF_FAILED(scope.Result());
+    for (InputPtr& slot : m_inputs)
+        QRW_RETURN_IF_FAILED(Disconnect(slot));
+    return S_OK;
+}
+
+HRESULT CQRW_FilterBase::Connect(InputPtr& slot, IQRW_Filter& input)
+{
+    QRW_RETURN_IF_FAILED(m_model.AddLinkedObject(&input));
+    if (const HRESULT result = AttachInput(input); FAILED(result)) {
+        m_model.RemoveLinkedObject(&input);
+        return result;
+    }
+    slot = &input;
+    return S_OK;
+}
+
+HRESULT CQRW_FilterBase::Disconnect(InputPtr& slot)
+{
+    if (!slot)
+        return S_OK;
+    QRW_RETURN_IF_FAILED(m_model.RemoveLinkedObject(slot.Get()));
+    if (const HRESULT result = DetachInput(*slot); FAILED(result)) {
+        m_model.AddLinkedObject(slot.Get());
+        return result;
+    }
+    slot.Reset();
+    return S_OK;
+}
+
+HRESULT CQRW_FilterBase::AttachInput(IQRW_Filter& input)
+{
+    if (m_processCount > 0)
+        QRW_RETURN_IF_FAILED(input.BeginProcess());
+    const HRESULT result = input.AddNotify(m_sink.Get());
+    if (FAILED(result) && m_processCount > 0)
+        input.EndProcess();
+    return result;
+}
+
+HRESULT CQRW_FilterBase::DetachInput(IQRW_Filter& input)
+{
+    if (m_processCount > 0)
+        QRW_RETURN_IF_FAILED(input.EndProcess());
+    const HRESULT result = input.RemoveNotify(m_sink.Get());
+    // The input stays in its slot, where it will be ended once more.
+    if (FAILED(result) && m_processCount > 0)
+        input.BeginProcess();
+    return result;
+}
+
+HRESULT CQRW_FilterBase::BeginProcess()
+{
+    const CQRWCPP_ExclusiveScope scope(m_self, m_lock);
+    QRW_RETURN_IF_FAILED(scope.Result());
+    QRW_RETURN_IF_FAILED(m_processCount == 0 ? BeginFirstRun() : m_class.OnBeginProcess());
+    ++m_processCount;
+    return S_OK;
+}
+
+HRESULT CQRW_FilterBase::BeginFirstRun()
+{
+    HRESULT result = m_class.OnPrepareProcess();
+    if (SUCCEEDED(result))
+        result = m_class.OnBeginProcess();
+    u32 begun = 0;
+    while (SUCCEEDED(result) && begun < QRW_MAX_INPUTS) {
+        result = m_inputs[begun] ? m_inputs[begun]->BeginProcess() : S_OK;
+        begun += SUCCEEDED(result);
+    }
+    if (SUCCEEDED(result))
+        return S_OK;
+
+    m_class.ReleaseProcessResources();
+    while (begun-- > 0) {
+        if (m_inputs[begun])
+            m_inputs[begun]->EndProcess();
+    }
+    return result;
+}
+
+HRESULT CQRW_FilterBase::EndProcess()
+{
+    const CQRWCPP_ExclusiveScope scope(m_self, m_lock);
+    QRW_RETURN_IF_FAILED(scope.Result());
+    if (m_processCount < 1)
+        return E_ACCESSDENIED;
+    const bool last = m_processCount == 1;
+    for (const InputPtr& input : m_inputs) {
+        if (last && input)
+            input->EndProcess();
+    }
+    QRW_RETURN_IF_FAILED(m_class.OnEndProcess());
+    if (last)
+        QRW_RETURN_IF_FAILED(m_class.ReleaseProcessResources());
+    --m_processCount;
+    return S_OK;
+}
+
+HRESULT CQRW_FilterBase::Process(IQRW_ProcessRequest* request, u32 kind)
+{
+    const CQRWCPP_ForbidModifyManager locked(&m_self);
+    QRW_RETURN_IF_FAILED(locked.Result());
+    return CatchExceptions([&] { return ProcessLocked(request, kind); });
+}
+
+HRESULT CQRW_FilterBase::ProcessLocked(IQRW_ProcessRequest* request, u32 kind)
+{
+    // Held to the end, upstream calls included: neither the settings, the source nor the content data can change.
+    const CQRWCPP_ReadLockGuard lock(m_lock);
+    IQRW_Filter* source = m_inputs[0].Get();
+    if (!source)
+        return QRW_E_NO_SOURCE;
+    const QRW_CONTENTKEY* key = request ? request->GetDescriptor() : nullptr;
+    if (!key)
+        return E_POINTER;
+    const FilterCall call{*source, *request, kind, *key};
+    if (!(key->Flags & QRW_CONTENTFLAG_AUDIO) || !m_class.IsActive())
+        return call.PassThrough();
+    return m_class.ProcessRequest(call);
+}
+
+HRESULT CQRW_FilterBase::SendStatus(const QRW_CHAR* text, u32 length, u32 kind, BOOL* cancel)
+{
+    return m_listeners.FireWithCallback(text, length, kind, cancel);
+}
+
+HRESULT CQRW_FilterBase::ClearStatus()
+{
+    const CQRWCPP_ExclusiveScope scope(m_self, m_lock);
+    QRW_RETURN_IF_FAILED(scope.Result());
+    BOOL cancel = FALSE;
+    return SendStatus(u"", 0, QRW_STATUS_PROGRESS, &cancel);
+}
+
+HRESULT CQRW_FilterBase::DetachNotifyFromInput(IQRW_Filter* sender)
+{
+    return sender ? sender->RemoveNotify(m_sink.Get()) : E_POINTER;
+}
+
+HRESULT CQRW_FilterBase::OnInputModify(IQRW_Filter*, u32 changeMask)
+{
+    return m_class.OnInputModify(changeMask);
+}
+
+HRESULT CQRW_FilterBase::ForwardInputStatus(IQRW_Filter*, const QRW_CHAR* text, u32 length, u32 kind, BOOL* cancel)
+{
+    return SendStatus(text, length, kind, cancel);
+}
+
+} // namespace QRWApiLib

@@ -1,0 +1,96 @@
+// The filter protocol, compiled once for all filters: the name, the inputs, processing runs and the request frame.
+#pragma once
+
+#include "framework/notify/FilterNotify.h"
+#include "framework/notify/Mounter.h"
+#include "framework/object/ScopeGuard.h"
+#include "framework/process/Requests.h"
+
+#include <array>
+
+namespace QRWApiLib {
+
+struct CQRWCPP_ProcessManagerBase {
+    static HRESULT Begin(IQRW_Filter& filter) { return filter.BeginProcess(); }
+    static void End(IQRW_Filter& filter) { filter.EndProcess(); }
+};
+
+/// Keeps a processing run open on a filter.
+template <class I>
+using CQRWCPP_ProcessManagerT = CQRWCPP_InitializeAndFinalizeBaseT<CQRWCPP_ProcessManagerBase, I>;
+
+/// Where a filter class takes part in the protocol.
+struct IQRWCPP_FilterClass {
+    /// False passes every request through. Asked under the read lock.
+    virtual bool IsActive() const = 0;
+    /// Answers a request for audio, under the read lock.
+    virtual HRESULT ProcessRequest(const FilterCall& call) = 0;
+    /// Reports an input's change as the filter's own.
+    virtual HRESULT OnInputModify(u32 changeMask) = 0;
+
+    /// Under the write lock: before the first run opens, and after the last has closed or the first has failed.
+    virtual HRESULT OnPrepareProcess() { return S_OK; }
+    virtual HRESULT ReleaseProcessResources() { return S_OK; }
+    /// Under the write lock, for every run, nested ones too.
+    virtual HRESULT OnBeginProcess() { return S_OK; }
+    virtual HRESULT OnEndProcess() { return S_OK; }
+
+protected:
+    ~IQRWCPP_FilterClass() = default;
+};
+
+class CQRW_FilterBase final : private IQRWCPP_FilterNotifyOwner {
+public:
+    /// All the arguments are parts of the one filter that contains this object.
+    CQRW_FilterBase(IQRW_Filter& self, IQRWCPP_FilterClass& filterClass, CQRWCPP_ReaderWriterLockImpl& lock,
+                    CQRWCPP_NotifyModel& model, CQRWCPP_NotifyManager_FilterT& listeners);
+
+    HRESULT Initialize(const QRW_CHAR* name);
+    /// Lets go of every input.
+    void Finalize();
+
+    HRESULT GetName(QRW_CHAR* name) const;
+    HRESULT SetName(const QRW_CHAR* name);
+    /// The name as its saved record. The caller holds the lock.
+    HRESULT GetNameRecord(void* buffer, u32 size, u32* needed) const;
+    void SetNameRecord(const void* data, u32 size);
+
+    HRESULT GetInputObject(u32 index, IQRW_Filter** out) const;
+    HRESULT SetInputObject(u32 index, IQRW_Filter* input);
+    HRESULT ClearInputObjects();
+
+    HRESULT BeginProcess();
+    HRESULT EndProcess();
+    HRESULT Process(IQRW_ProcessRequest* request, u32 kind);
+
+    HRESULT SendStatus(const QRW_CHAR* text, u32 length, u32 kind, BOOL* cancel);
+    HRESULT ClearStatus();
+
+private:
+    using InputPtr = CQRWCPP_InterfacePtr<IQRW_Filter>;
+
+    HRESULT DetachNotifyFromInput(IQRW_Filter* sender) override;
+    HRESULT OnInputModify(IQRW_Filter* sender, u32 changeMask) override;
+    HRESULT ForwardInputStatus(IQRW_Filter* sender, const QRW_CHAR* text, u32 length, u32 kind, BOOL* cancel) override;
+
+    HRESULT Connect(InputPtr& slot, IQRW_Filter& input);
+    HRESULT Disconnect(InputPtr& slot);
+    HRESULT AttachInput(IQRW_Filter& input);
+    HRESULT DetachInput(IQRW_Filter& input);
+    HRESULT BeginFirstRun();
+    HRESULT ProcessLocked(IQRW_ProcessRequest* request, u32 kind);
+
+    IQRW_Filter& m_self;
+    IQRWCPP_FilterClass& m_class;
+    CQRWCPP_ReaderWriterLockImpl& m_lock;
+    CQRWCPP_NotifyModel& m_model;
+    CQRWCPP_NotifyManager_FilterT& m_listeners;
+
+    CQRWCPP_InterfacePtr<IQRW_FilterNotify> m_sink;
+    i32 m_processCount = 0;
+    QRW_CHAR m_name[QRW_NAME_CAPACITY] = {};
+    // Each is linked to this filter, has m_sink as a listener and, while a run is open, holds one run of its own.
+    std::array<InputPtr, QRW_MAX_INPUTS> m_inputs;
+};
+
+} // namespace QRWApiLib
