@@ -18,6 +18,8 @@ struct Tables {
     float cosine[kMaxFftSize];
     float forwardSine[kMaxFftSize];
     float inverseSine[kMaxFftSize];
+    float splitCosine[kMaxFftSize];
+    float splitSine[kMaxFftSize];
     u16 bitReversal[2 * kMaxFftSize];
 };
 
@@ -62,6 +64,23 @@ void BuildSize(Tables& tables, std::size_t n)
     }
 }
 
+void BuildSplitTwiddles(Tables& tables, std::size_t bins)
+{
+    const double step = float(std::numbers::pi / double(bins));
+    const double halfSine = float(std::sin(step / 2.0));
+    const double stepCosineLessOne = float(-2.0 * halfSine * halfSine);
+    const double stepSine = float(-std::sin(step));
+
+    float cosine = 1.0f;
+    float sine = 0.0f;
+    for (std::size_t i = bins / 2; i < bins; ++i) {
+        tables.splitCosine[i] = cosine;
+        tables.splitSine[i] = sine;
+        cosine = float(cosine * stepCosineLessOne - sine * stepSine + cosine);
+        sine = float(sine * stepCosineLessOne + tables.splitCosine[i] * stepSine + sine);
+    }
+}
+
 const float* WindowTable(WindowType type, std::size_t n)
 {
     if (n < 2 || n > kMaxFftSize || !std::has_single_bit(n))
@@ -102,8 +121,10 @@ HRESULT InitFftTables()
     g_tables = MakeAlignedArray<Tables>(1);
     if (!g_tables)
         return E_OUTOFMEMORY;
-    for (std::size_t n = 2; n <= kMaxFftSize; n *= 2)
+    for (std::size_t n = 2; n <= kMaxFftSize; n *= 2) {
         BuildSize(g_tables[0], n);
+        BuildSplitTwiddles(g_tables[0], n);
+    }
     return S_OK;
 }
 
@@ -117,6 +138,11 @@ Twiddles TwiddleTable(std::size_t n, FftDirection direction)
     const Tables& tables = g_tables[0];
     const float* sine = direction == FftDirection::Forward ? tables.forwardSine : tables.inverseSine;
     return {tables.cosine + n / 2, sine + n / 2};
+}
+
+Twiddles SplitTwiddleTable(std::size_t bins)
+{
+    return {g_tables[0].splitCosine + bins / 2, g_tables[0].splitSine + bins / 2};
 }
 
 const u16* BitReversalTable(std::size_t n)

@@ -24,6 +24,10 @@ struct Twiddles {
 
 Twiddles TwiddleTable(std::size_t n, FftDirection direction);
 
+/// The clockwise quarter circle in bins / 2 steps, with which the power spectrum separates its bins. It comes from a
+/// recurrence in floats, whose drift is part of every learnt noise profile.
+Twiddles SplitTwiddleTable(std::size_t bins);
+
 /// Entry i is i with its log2(n) low bits in reverse order.
 const u16* BitReversalTable(std::size_t n);
 
