@@ -1,7 +1,6 @@
 #include "host/Host.h"
 
 #include "host/FormatService.h"
-#include "host/MemoryBuffer.h"
 #include "host/ProcessRequest.h"
 #include "host/StringBuffer.h"
 
@@ -60,6 +59,11 @@ HRESULT Host::SetCpuFeatures(u32 features)
 Ref<IQRW_AudioFormatService> Host::NewFormatService()
 {
     return Make<FormatService>(m_ledger, m_options.strict).Get();
+}
+
+Ref<MemoryBuffer> Host::BufferOver(const QRW_AUDIOMEDIATYPE& type, std::span<float> samples)
+{
+    return Make<MemoryBuffer>(m_ledger, m_options.strict, BytesPerFrame(type), std::as_writable_bytes(samples));
 }
 
 std::vector<ReportedError> Host::Errors() const

@@ -1,9 +1,8 @@
 #pragma once
 
-#include "host/HostObject.h"
+#include "host/MemoryBuffer.h"
 #include "qrw/ClassPackage.h"
 #include "qrw/Host.h"
-#include "qrw/MemoryBuffer.h"
 #include "qrw/SystemSetting.h"
 
 #include <mutex>
@@ -33,6 +32,7 @@ public:
     Host& operator=(const Host&) = delete;
 
     Ledger& GetLedger() { return m_ledger; }
+    bool IsStrict() const { return m_options.strict; }
     /// The references that others hold on the host itself.
     u32 References() const { return m_references; }
     /// What is still alive, referenced, registered or locked, in words; empty when nothing is.
@@ -47,6 +47,9 @@ public:
 
     /// A new service object, as the module gets from CreateObject. This call is never made to fail.
     Ref<IQRW_AudioFormatService> NewFormatService();
+
+    /// A buffer over the caller's samples, in the layout of `type`. Never made to fail either.
+    Ref<MemoryBuffer> BufferOver(const QRW_AUDIOMEDIATYPE& type, std::span<float> samples);
 
     std::vector<ReportedError> Errors() const;
     /// What ReportError is to put into its result. With nothing, as at first, it leaves the result alone.
