@@ -13,7 +13,7 @@ SearchLanes WidestSearchLanes();
 /// towards its middle.
 class OverlapSearch {
 public:
-    explicit OverlapSearch(SearchLanes lanes = WidestSearchLanes()) : m_lanes(std::size_t(lanes)) {}
+    explicit OverlapSearch(SearchLanes lanes) : m_lanes(std::size_t(lanes)) {}
 
     /// Makes room for searches of up to these lengths. S_OK or E_OUTOFMEMORY.
     HRESULT Reserve(std::size_t overlap, std::size_t seekLength);

@@ -9,6 +9,9 @@
 /// taken from the place within 28 ms that continues the one before it best.
 class CTimeDomainStretch {
 public:
+    CTimeDomainStretch() = default;
+    explicit CTimeDomainStretch(SearchLanes lanes) : m_search(lanes) {}
+
     /// The tempo is the input consumed for each sample of output; at 1, as in a new engine, the input passes through.
     /// E_INVALIDARG if the engine could not advance (below 208 Hz, or at a tempo that is not positive), or
     /// E_OUTOFMEMORY; the parameters then stay as they were.
@@ -43,5 +46,5 @@ private:
     SampleQueue m_output;
     FloatSampleBuffer m_tail; ///< The end of the sequence before, still to be faded out.
     bool m_tailPrimed = false;
-    OverlapSearch m_search;
+    OverlapSearch m_search{WidestSearchLanes()};
 };

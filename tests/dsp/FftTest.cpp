@@ -1,0 +1,150 @@
+#include "dsp/Fft.h"
+#include "tests/dsp/Signals.h"
+
+#include <complex>
+
+namespace {
+
+using Fft = WithFftTables;
+constexpr FftPrecision kPrecisions[] = {FftPrecision::Double, FftPrecision::Single};
+
+struct Spectrum {
+    Samples real, imaginary;
+};
+
+Spectrum Transformed(FftDirection direction, FftPrecision precision, const Spectrum& input)
+{
+    Spectrum output{Samples(input.real.size()), Samples(input.real.size())};
+    ComplexFft(direction, precision, input.real, input.imaginary, output.real, output.imaginary);
+    return output;
+}
+
+Spectrum DirectDft(const Spectrum& input)
+{
+    const std::size_t n = input.real.size();
+    std::vector<std::complex<double>> circle;
+    for (std::size_t i = 0; i < n; ++i)
+        circle.push_back(std::polar(1.0, -kTurn * double(i) / double(n)));
+    Spectrum output;
+    for (std::size_t k = 0; k < n; ++k) {
+        std::complex<double> sum;
+        for (std::size_t i = 0; i < n; ++i)
+            sum += std::complex<double>(input.real[i], input.imaginary[i]) * circle[i * k % n];
+        output.real.push_back(float(sum.real()));
+        output.imaginary.push_back(float(sum.imag()));
+    }
+    return output;
+}
+
+/// The textbook order, one butterfly at a time, with every rounding written out.
+Spectrum PlainFft(FftPrecision precision, const Spectrum& input)
+{
+    const std::size_t n = input.real.size();
+    const auto reversed = [&](std::size_t i) {
+        std::size_t result = 0;
+        for (std::size_t bit = 1; bit < n; bit *= 2)
+            result = 2 * result + ((i & bit) != 0);
+        return result;
+    };
+    Spectrum x;
+    for (std::size_t i = 0; i < n; ++i) {
+        x.real.push_back(input.real[reversed(i)]);
+        x.imaginary.push_back(input.imaginary[reversed(i)]);
+    }
+    for (std::size_t half = 1; half < n; half *= 2) {
+        const auto product = [&](double a, double b) {
+            return precision == FftPrecision::Single && half >= 4 ? ToFloat(a * b) : a * b;
+        };
+        for (std::size_t i = 0; i < n; ++i) {
+            if (i & half)
+                continue;
+            const double angle = double(reversed(i / (2 * half) * 2)) * -kTurn / double(n);
+            const double cosine = ToFloat(std::cos(angle)), sine = ToFloat(std::sin(angle));
+            const double real = ToFloat(x.real[i] - x.real[i + half]);
+            const double imaginary = ToFloat(x.imaginary[i] - x.imaginary[i + half]);
+            x.real[i] += std::exchange(x.real[i + half], float(product(real, cosine) - product(imaginary, sine)));
+            x.imaginary[i] +=
+                std::exchange(x.imaginary[i + half], float(product(real, sine) + product(imaginary, cosine)));
+        }
+    }
+    return x;
+}
+
+Samples Window(WindowType type, std::size_t n)
+{
+    Samples ones(n, 1.0f);
+    ApplyWindowTable(type, ones);
+    return ones;
+}
+
+} // namespace
+
+TEST_F(Fft, TablesMayBeBuiltAndFreedOutOfTurn)
+{
+    FreeFftTables();
+    FreeFftTables();
+    ASSERT_OK(InitFftTables());
+    const u16* table = BitReversalTable(8);
+    ASSERT_OK(InitFftTables());
+    EXPECT_EQ(std::vector(table, table + 8), (std::vector<u16>{0, 4, 2, 6, 1, 5, 3, 7}));
+}
+
+TEST_F(Fft, WindowsHaveTheirShapesWithAndWithoutATable)
+{
+    EXPECT_EQ(Window(WindowType::Triangle, 8), (Samples{0, 0.25f, 0.5f, 0.75f, 1, 0.75f, 0.5f, 0.25f}));
+    EXPECT_EQ(Window(WindowType::Triangle, 5), (Samples{0, 0.5f, 1, 0.6f, 1}));
+    EXPECT_TRUE(Near(Window(WindowType::Hann, 4), Samples{0, 0.75f, 0.75f, 0}, 1e-7));
+    EXPECT_TRUE(Near(Window(WindowType::Hann, 5), Samples{0, 0.5f, 1, 0.5f, 0}, 1e-7));
+    EXPECT_TRUE(Near(Window(WindowType::Hamming, 4), Samples{0.08f, 0.77f, 0.77f, 0.08f}, 1e-7));
+    EXPECT_TRUE(Near(Window(WindowType::Hamming, 5), Samples{0.08f, 0.54f, 1, 0.54f, 0.08f}, 1e-7));
+    EXPECT_EQ(Window(WindowType(4), 4), Samples(4, 1.0f));
+    EXPECT_EQ(Window(WindowType(0), 5), Samples(5, 1.0f));
+}
+
+TEST_F(Fft, MatchesADirectDftAndRoundsLikeOneButterflyAtATime)
+{
+    for (const std::size_t n : {4, 8, 16, 32, 1024}) {
+        const Spectrum input{Noise(n, 1, 1), Noise(n, 1, 2)};
+        const Spectrum direct = DirectDft(input);
+        for (const FftPrecision precision : kPrecisions) {
+            SCOPED_TRACE(n);
+            const Spectrum output = Transformed(FftDirection::Forward, precision, input);
+            EXPECT_TRUE(Near(output.real, direct.real, 2e-5));
+            EXPECT_TRUE(Near(output.imaginary, direct.imaginary, 2e-5));
+            const Spectrum plain = PlainFft(precision, input);
+            EXPECT_TRUE(SameBits(output.real, plain.real));
+            EXPECT_TRUE(SameBits(output.imaginary, plain.imaginary));
+        }
+    }
+}
+
+TEST_F(Fft, TheInverseReturnsARealInput)
+{
+    for (const std::size_t n : {4, 2048, 65536}) {
+        for (const FftPrecision precision : kPrecisions) {
+            const Samples input = Noise(n);
+            const Spectrum spectrum = Transformed(FftDirection::Forward, precision, {input, {}});
+            const Spectrum output = Transformed(FftDirection::Inverse, precision, spectrum);
+            EXPECT_TRUE(Near(output.real, input, 1e-6)) << n;
+            EXPECT_TRUE(Near(output.imaginary, Samples(n), 1e-6)) << n;
+        }
+    }
+}
+
+TEST_F(Fft, PowerSpectrumMatchesADirectDftWithTheNyquistPowerInBinZero)
+{
+    for (const std::size_t n : {8, 2048}) {
+        const Samples input = Noise(n);
+        const Spectrum direct = DirectDft({input, Samples(n)});
+        Samples expected;
+        for (std::size_t k = 0; k < n / 2; ++k)
+            expected.push_back(direct.real[k] * direct.real[k] + direct.imaginary[k] * direct.imaginary[k]);
+        expected[0] += direct.real[n / 2] * direct.real[n / 2];
+
+        for (const FftPrecision precision : kPrecisions) {
+            Samples power(n / 2), scratch(2 * n);
+            PowerSpectrum(precision, input, power, scratch);
+            EXPECT_TRUE(Near(power, expected, 5e-6 * double(n))) << n; // The mean power is n / 3.
+        }
+    }
+}
