@@ -205,7 +205,8 @@ HRESULT ClipSource::FillEntry(Clip& clip, IQRW_ProcessRequest& request, QRW_AUDI
     const i64 framesLeft = std::max<i64>(clip.Type().frameCount - type.startFrame, 0);
     type.frameCount = std::min<i64>({type.frameCount, framesLeft, m_pieceFrames});
     if (!buffer)
-        QRW_RETURN_IF_FAILED(Create<MemoryBuffer>(buffer.Put(), m_ledger, m_strict, BytesPerFrame(type), i32(type.frameCount)));
+        QRW_RETURN_IF_FAILED(
+            Create<MemoryBuffer>(buffer.Put(), m_ledger, m_strict, BytesPerFrame(type), i32(type.frameCount)));
     if (type.frameCount > 0) {
         const auto sampleCount = std::size_t(type.frameCount) * ChannelCount(type.channelMask);
         QRW_RETURN_IF_FAILED(clip.Read(type.startFrame, AsHostBuffer(buffer.Get())->Floats().first(sampleCount)));

@@ -17,7 +17,9 @@ HRESULT Blend(Host& host, IQRW_Effect_WaveBlendEffect& effect, double startPos, 
     const QRW_AUDIOMEDIATYPE typeA = TypeOf(type, a), typeB = TypeOf(type, b), typeOut = TypeOf(type, out);
     const auto bufferA = host.BufferOver(type, a);
     const auto bufferB = host.BufferOver(type, b);
-    const auto bufferOut = out.data() == a.data() ? bufferA : out.data() == b.data() ? bufferB : host.BufferOver(type, out);
+    const auto bufferOut = out.data() == a.data()   ? bufferA
+                           : out.data() == b.data() ? bufferB
+                                                    : host.BufferOver(type, out);
     return effect.Blend(startPos, endPos, &typeA, &typeB, &typeOut, bufferA.Get(), bufferB.Get(), bufferOut.Get());
 }
 

@@ -22,7 +22,10 @@ public:
     HRESULT QRW_CALL OnModify(Sender*, u32) override { return this->m_ledger.Admit("OnModify"); }
 
 protected:
-    bool Implements(const GUID& iid) const override { return iid == IQRW_Notify::kIid || HostObject<I>::Implements(iid); }
+    bool Implements(const GUID& iid) const override
+    {
+        return iid == IQRW_Notify::kIid || HostObject<I>::Implements(iid);
+    }
 };
 
 using EffectSink = ChangeSink<IQRW_EffectNotify, IQRW_Effect>;

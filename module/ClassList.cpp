@@ -8,8 +8,16 @@ namespace {
 
 // The address of each class's entry, one a line.
 constexpr std::initializer_list<const QRWApiLib::ClassEntry*> kClasses = {
-    &kNormalizeClass, //
-    &kCrossFadeClass, //
+    &kBilingualClass,        //
+    &kNormalizeClass,        //
+    &kFadeInClass,           //
+    &kFadeOutClass,          //
+    &kNoiseGateClass,        //
+    &kTimeToneObsoleteClass, //
+    &kAddClass,              //
+    &kCrossFadeClass,        //
+    &kFadeOutInClass,        //
+    &kVocalCancelClass,      //
 };
 
 } // namespace

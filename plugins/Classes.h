@@ -4,5 +4,13 @@
 
 #include "framework/registry/ClassEntry.h"
 
+extern const QRWApiLib::ClassEntry kBilingualClass;
 extern const QRWApiLib::ClassEntry kNormalizeClass;
+extern const QRWApiLib::ClassEntry kFadeInClass;
+extern const QRWApiLib::ClassEntry kFadeOutClass;
+extern const QRWApiLib::ClassEntry kNoiseGateClass;
+extern const QRWApiLib::ClassEntry kTimeToneObsoleteClass;
+extern const QRWApiLib::ClassEntry kAddClass;
 extern const QRWApiLib::ClassEntry kCrossFadeClass;
+extern const QRWApiLib::ClassEntry kFadeOutInClass;
+extern const QRWApiLib::ClassEntry kVocalCancelClass;

@@ -4,9 +4,7 @@
 #include "framework/process/Effect.h"
 #include "plugins/Classes.h"
 #include "plugins/common/BlendSettings.h"
-#include "plugins/common/Gain.h"
-
-#include <cmath>
+#include "plugins/common/Mix.h"
 
 using namespace QRWApiLib;
 
@@ -22,20 +20,9 @@ struct Curves {
 
 void CrossFade(const BlendBlock& block, Curves curves)
 {
-    const auto mixAt = [&](float position, std::size_t first, std::size_t count) {
-        Mix(block.a.data() + first, FadeCurve(1.0f - position, curves.fadeOut), block.b.data() + first,
-            FadeCurve(position, curves.fadeIn), block.out.data() + first, count);
-    };
-    const float start = float(block.startPos);
-    const float travel = float(block.endPos) - start;
-    if (std::fabs(travel) < 1e-6) {
-        mixAt(start, 0, block.out.size());
-        return;
-    }
-    const float frames = float(block.frames);
-    for (i32 frame = 0; frame < block.frames; ++frame)
-        mixAt(float(start + static_cast<long double>(travel) * frame / frames), std::size_t(frame) * block.channels,
-              block.channels);
+    MixAlong(block, [curves](float position) {
+        return MixGains{FadeCurve(1.0f - position, curves.fadeOut), FadeCurve(position, curves.fadeIn)};
+    });
 }
 
 class CQRW_Effect_WaveBlendEffect_CrossFade

@@ -87,7 +87,8 @@ std::shared_ptr<StandIn::Clip> Computed(Layout layout, i64 frames, Formula formu
 
 MemoryClip Slice(const MemoryClip& clip, i64 firstFrame, i64 frames)
 {
-    return Generate(LayoutOf(clip), frames, [&](i64 frame, int channel) { return clip.At(firstFrame + frame, channel); });
+    return Generate(LayoutOf(clip), frames,
+                    [&](i64 frame, int channel) { return clip.At(firstFrame + frame, channel); });
 }
 
 MemoryClip Channel(const MemoryClip& clip, int channel)
@@ -125,8 +126,8 @@ double Mean(const MemoryClip& clip)
 testing::AssertionResult SameAudio(const MemoryClip& actual, const MemoryClip& expected, double tolerance)
 {
     const auto shape = [](const MemoryClip& clip) {
-        return (testing::Message() << clip.Frames() << " frames at " << clip.sampleRate << " Hz with mask 0x" << std::hex
-                                   << clip.channelMask)
+        return (testing::Message() << clip.Frames() << " frames at " << clip.sampleRate << " Hz with mask 0x"
+                                   << std::hex << clip.channelMask)
             .GetString();
     };
     if (shape(actual) != shape(expected))
