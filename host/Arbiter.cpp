@@ -1,0 +1,164 @@
+#include "host/Arbiter.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace StandIn {
+
+namespace {
+
+/// A modification waits with its object's listeners held, which stalls AddNotify and RemoveNotify for as long.
+constexpr auto kLongestWait = std::chrono::milliseconds(2);
+/// A request that fails elsewhere never says so; its place in the queue lapses instead.
+constexpr auto kPlaceKeptFor = std::chrono::milliseconds(50);
+
+} // namespace
+
+int Arbiter::Held() const
+{
+    const Guard guard(m_mutex);
+    int held = 0;
+    for (const Thread& thread : m_threads)
+        held += thread.held;
+    return held;
+}
+
+Arbiter::Thread& Arbiter::ThisThread()
+{
+    const auto id = std::this_thread::get_id();
+    Thread* idle = nullptr;
+    for (Thread& thread : m_threads) {
+        if (thread.id == id)
+            return thread;
+        if (thread.held == 0 && thread.borrowed == 0 && thread.ticket == 0)
+            idle = &thread;
+    }
+    if (!idle)
+        idle = &m_threads.emplace_back();
+    idle->id = id;
+    return *idle;
+}
+
+Arbiter::Thread* Arbiter::Blocker(const Claim& claim, const Thread& thread)
+{
+    if (claim.modifier && claim.modifier != &thread)
+        return claim.modifier;
+    Thread* user = claim.locker;
+    while (user && user != &thread && user->lentTo)
+        user = user->lentTo;
+    return user == &thread ? nullptr : user;
+}
+
+bool Arbiter::MayTake(const Claim& claim, const Thread& thread) const
+{
+    if (thread.lentTo || Blocker(claim, thread))
+        return false;
+    // A thread that holds something does not queue: those ahead of it may be waiting for just that.
+    return !thread.newcomer || claim.locker || claim.modifier || !IsPromisedToAnother(claim, thread);
+}
+
+bool Arbiter::IsPromisedToAnother(const Claim& claim, const Thread& thread) const
+{
+    return std::ranges::any_of(m_threads, [&](const Thread& other) {
+        return other.ticket != 0 && (thread.ticket == 0 || other.ticket < thread.ticket) &&
+               std::ranges::count(other.wanted, &claim) != 0 &&
+               (other.waiting || Clock::now() - other.lastSeen < kPlaceKeptFor);
+    });
+}
+
+HRESULT Arbiter::BeginPass(Guard& guard, const Claim& claim, Thread& thread)
+{
+    thread.refused = false;
+    thread.newcomer = thread.held == 0 && thread.borrowed == 0;
+    for (bool timedOut = false; !timedOut;) {
+        if (!MayTake(claim, thread))
+            Want(claim, thread);
+        else if (!thread.obstacle || MayTake(*thread.obstacle, thread))
+            break;
+
+        const HRESULT broken = BreakDeadlock(thread);
+        if (FAILED(broken)) {
+            EndRequest(thread);
+            return broken;
+        }
+        if (broken == S_OK)
+            continue;
+        thread.waiting = true;
+        timedOut = !m_changed.wait_for(guard, kLongestWait,
+                                       [&] { return !thread.obstacle || MayTake(*thread.obstacle, thread); });
+        thread.waiting = false;
+        thread.lastSeen = Clock::now();
+    }
+    thread.obstacle = nullptr;
+    return S_OK;
+}
+
+void Arbiter::Refuse(const Claim& claim, Thread& thread)
+{
+    if (!std::exchange(thread.refused, true))
+        Want(claim, thread);
+}
+
+void Arbiter::Want(const Claim& claim, Thread& thread)
+{
+    if (thread.ticket == 0)
+        thread.ticket = ++m_lastTicket;
+    if (std::ranges::count(thread.wanted, &claim) == 0)
+        thread.wanted.push_back(&claim);
+    thread.obstacle = &claim;
+    thread.lastSeen = Clock::now();
+}
+
+HRESULT Arbiter::BreakDeadlock(Thread& thread)
+{
+    if (thread.lentTo)
+        return S_FALSE;
+    // Follows who waits for whom. A waiting thread is between passes, so it will give up nothing of what it holds.
+    const auto wantsOnlyALock = [](const Thread& each) {
+        return !each.lentTo && (!each.obstacle->modifier || each.obstacle->modifier == &each);
+    };
+    std::vector<const Thread*> circle{&thread};
+    Thread* const blocker = Blocker(*thread.obstacle, thread);
+    for (const Thread* each = blocker; each != &thread;) {
+        if (!each || !each->waiting || !each->obstacle || std::ranges::count(circle, each) != 0)
+            return S_FALSE;
+        circle.push_back(each);
+        each = each->lentTo ? each->lentTo : Blocker(*each->obstacle, *each);
+    }
+
+    if (wantsOnlyALock(thread)) {
+        blocker->lentTo = &thread;
+        return S_OK;
+    }
+    // Another member that can borrow will see so when it next looks.
+    return std::ranges::any_of(circle, [&](const Thread* each) { return wantsOnlyALock(*each); }) ? S_FALSE : kDeadlock;
+}
+
+void Arbiter::EndRequest(Thread& thread)
+{
+    if (std::exchange(thread.ticket, 0) == 0)
+        return;
+    thread.wanted.clear();
+    thread.obstacle = nullptr;
+    Released(thread);
+}
+
+void Arbiter::Released(Thread& thread)
+{
+    if (thread.borrowed == 0 && thread.ticket == 0)
+        for (Thread& other : m_threads)
+            if (other.lentTo == &thread)
+                other.lentTo = nullptr;
+    m_changed.notify_all();
+}
+
+void Arbiter::Forget(const Claim& claim)
+{
+    for (Thread& thread : m_threads) {
+        std::erase(thread.wanted, &claim);
+        if (thread.obstacle == &claim)
+            thread.obstacle = nullptr;
+    }
+}
+
+} // namespace StandIn
