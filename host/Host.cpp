@@ -3,6 +3,7 @@
 #include "host/FormatService.h"
 #include "host/ProcessRequest.h"
 #include "host/StringBuffer.h"
+#include "host/Synchronizer.h"
 
 #include <algorithm>
 
@@ -32,6 +33,7 @@ std::string Host::Leaks() const
     const std::scoped_lock lock(m_mutex);
     note(m_ledger.LiveObjects(), " host objects alive");
     note(long(i32(m_references)), " references to the host");
+    note(HeldObjects(), " locks or modifications held");
     note(m_package ? 1 : 0, " class package registered");
     note(long(m_systemSettings.size()), " system settings registered");
     return leaks;
@@ -146,10 +148,11 @@ HRESULT Host::CreateService(const GUID& clsid, IUnknown** out)
     return QRW_E_UNKNOWN_CLASS;
 }
 
-HRESULT Host::CreateObjectSynchronizer(IQRW_ObjectSynchronizer**)
+HRESULT Host::CreateObjectSynchronizer(IQRW_ObjectSynchronizer** out)
 {
     QRW_RETURN_IF_FAILED(m_ledger.Admit("CreateObjectSynchronizer"));
-    return E_NOTIMPL;
+    *out = Make<Synchronizer>(m_ledger, m_arbiter, m_options.synchronize).Detach();
+    return S_OK;
 }
 
 HRESULT Host::CreateMemoryBufferOnData(u32 bytesPerFrame, u32, u32, void* data, u32 byteSize, u32, u32, u32,

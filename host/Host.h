@@ -1,5 +1,6 @@
 #pragma once
 
+#include "host/Arbiter.h"
 #include "host/MemoryBuffer.h"
 #include "qrw/ClassPackage.h"
 #include "qrw/Host.h"
@@ -35,6 +36,8 @@ public:
     bool IsStrict() const { return m_options.strict; }
     /// The references that others hold on the host itself.
     u32 References() const { return m_references; }
+    /// The locks and modifications that threads hold on objects now.
+    int HeldObjects() const { return m_arbiter.Held(); }
     /// What is still alive, referenced, registered or locked, in words; empty when nothing is.
     std::string Leaks() const;
 
@@ -77,6 +80,7 @@ private:
     HRESULT CreateService(const GUID& clsid, IUnknown** out);
 
     Ledger m_ledger;
+    Arbiter m_arbiter;
     const HostOptions m_options;
     std::atomic<u32> m_references = 0;
 
