@@ -14,6 +14,7 @@ class CNoiseReduction {
 public:
     static constexpr std::size_t kBlockFrames = 2048;
     static constexpr std::size_t kLookAheadFrames = 1024;
+    static constexpr std::size_t kWindowFrames = kBlockFrames + kLookAheadFrames;
     static constexpr std::size_t kBins = kBlockFrames / 2;
 
     /// QRW_CPU_SSE selects the single-precision transform, QRW_CPU_SSE2 the approximate logarithm and average.
@@ -25,6 +26,8 @@ public:
     /// The caller fills both before each ProcessBlock: a block, and the samples that follow it.
     std::span<float, kBlockFrames> Block() { return std::span(m_samples).first<kBlockFrames>(); }
     std::span<float, kLookAheadFrames> LookAhead() { return std::span(m_samples).last<kLookAheadFrames>(); }
+    /// The two as one.
+    std::span<float, kWindowFrames> Window() { return m_samples; }
 
     /// Learns from the block, or replaces it with the cleaned samples of the same positions. The look-ahead stays.
     void ProcessBlock(bool analyse);
@@ -52,7 +55,7 @@ private:
     i32 m_threshold = 0;
     u32 m_analysedFrames = 0;
 
-    Floats<kBlockFrames + kLookAheadFrames> m_samples{};
+    Floats<kWindowFrames> m_samples{};
     Floats<kLookAheadFrames> m_overlap{}; ///< The second half of the frame before.
     Floats<kBins> m_sums{};
     Floats<kBins> m_profile{};

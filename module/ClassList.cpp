@@ -13,6 +13,7 @@ constexpr std::initializer_list<const QRWApiLib::ClassEntry*> kClasses = {
     &kFadeInClass,           //
     &kFadeOutClass,          //
     &kNoiseGateClass,        //
+    &kNoiseReductionClass,   //
     &kTimeToneObsoleteClass, //
     &kAddClass,              //
     &kCrossFadeClass,        //

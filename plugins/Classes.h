@@ -9,6 +9,7 @@ extern const QRWApiLib::ClassEntry kNormalizeClass;
 extern const QRWApiLib::ClassEntry kFadeInClass;
 extern const QRWApiLib::ClassEntry kFadeOutClass;
 extern const QRWApiLib::ClassEntry kNoiseGateClass;
+extern const QRWApiLib::ClassEntry kNoiseReductionClass;
 extern const QRWApiLib::ClassEntry kTimeToneObsoleteClass;
 extern const QRWApiLib::ClassEntry kAddClass;
 extern const QRWApiLib::ClassEntry kCrossFadeClass;
