@@ -21,6 +21,36 @@ public:
     }
 };
 
+/// Makes an Inner, and has nothing else to say.
+class InnerPackage final : public StandIn::HostObject<IQRW_ClassPackage> {
+public:
+    using HostObject::HostObject;
+
+    HRESULT QRW_CALL CreateInstance(const GUID* clsid, void** out) override
+    {
+        if (*clsid != kInnerClass)
+            return QRW_E_UNKNOWN_CLASS;
+        Ref<Inner> inner;
+        QRW_RETURN_IF_FAILED(CQRW_Object<Inner>::CreateInstance(nullptr, inner.Put()));
+        inner->DeclareSettings();
+        return inner->QueryInterface(IQRW_Interface::kIid, out);
+    }
+
+    HRESULT QRW_CALL GetPackageInfo(QRWCPP_PACKAGEINFO*) override { return E_NOTIMPL; }
+    u32 QRW_CALL GetClassCount() override { return 0; }
+    HRESULT QRW_CALL GetClassInfo(i32, QRWCPP_CLASSINFO*) override { return E_INVALIDARG; }
+    u32 QRW_CALL GetRequiredGuidCount() override { return 0; }
+    HRESULT QRW_CALL GetRequiredGuid(i32, GUID*) override { return E_INVALIDARG; }
+    u32 QRW_CALL GetRequireInfoCount1() override { return 0; }
+    HRESULT QRW_CALL GetRequireInfo1(i32, GUID*, u32*) override { return E_INVALIDARG; }
+    u32 QRW_CALL GetRequireInfoCount2() override { return 0; }
+    HRESULT QRW_CALL GetRequireInfo2(i32, GUID*, u32*) override { return E_INVALIDARG; }
+    u32 QRW_CALL GetClassTypeRequireCount() override { return 0; }
+    HRESULT QRW_CALL GetClassTypeRequire(i32, GUID*, GUID*, u32*) override { return E_INVALIDARG; }
+    u32 QRW_CALL GetRequireInfoCount3() override { return 0; }
+    HRESULT QRW_CALL GetRequireInfo3(i32, GUID*, u32*) override { return E_INVALIDARG; }
+};
+
 /// Serves one object as a saved item, or as the only setting there is.
 class Holder final : public Item, public IQRWCPP_SettingDataInfo {
 public:
@@ -84,10 +114,10 @@ private:
 
 class ChunkHelpers : public SampleTest {
 protected:
-    /// How an Inner with its default settings is saved under kChild.
-    static Entry SavedInner()
+    /// How an Inner is saved under kChild.
+    static Entry SavedInner(double gain = 1.0)
     {
-        return Entry::Chunk(kChild, {{Entry::Kind::Object, kInnerClass, {}, Framed(Settings(1.0, 3, FALSE))}});
+        return Entry::Chunk(kChild, {{Entry::Kind::Object, kInnerClass, {}, Framed(Settings(gain, 3, FALSE))}});
     }
 };
 
@@ -110,7 +140,9 @@ TEST_F(ChunkHelpers, AnObjectSettingIsAChunkOrAnEmptyRecord)
     setting.held = CreateWithSettings<Inner>().Get();
     EXPECT_EQ(Saved(*sample), Framed({SavedInner()}));
     EXPECT_RESULT(Load(*sample, {SavedInner()}), QRW_E_UNKNOWN_CLASS);
-    EXPECT_TRUE(setting.held);
+    const auto package = StandIn::Make<InnerPackage>(host.GetLedger());
+    EXPECT_OK(StandIn::LoadState(host.GetLedger(), *sample, {SavedInner(0.5)}, package.Get()));
+    EXPECT_EQ(Saved(*sample), Framed({SavedInner(0.5)}));
 
     EXPECT_OK(Load(*sample, none));
     EXPECT_FALSE(setting.held);
