@@ -1,12 +1,13 @@
 #include "tests/framework/persist/Sample.h"
 
 #include <algorithm>
-#include <string>
 
 namespace PersistTest {
 namespace {
 
 using Listener = ListenerT<IQRW_EffectNotify, IQRW_Effect>;
+
+constexpr HRESULT kFailure = StandIn::Ledger::kInjectedFailure;
 
 constexpr GUID kTag = Key(41);
 constexpr GUID kNote = Key(42);
@@ -77,20 +78,18 @@ protected:
                 Entry::Record(kNote, {1, 1, 2, 3, 5})};
     }
 
-    /// Makes each host call of `operation` fail in turn, and answers the names of those that it passed over.
+    /// Makes each host call of that name fail in turn, and expects `answer` of `operation` every time.
     template <class Operation>
-    std::vector<std::string> IgnoredFailures(Operation operation)
+    void FailEach(const char* name, HRESULT answer, Operation operation)
     {
-        std::vector<std::string> ignored;
         for (long call = 1;; ++call) {
-            host.GetLedger().FailCall(call);
+            host.GetLedger().FailCall(name, call);
             const HRESULT result = operation();
-            const std::string failed = host.GetLedger().FailedCall();
-            host.GetLedger().FailCall(0);
-            if (failed.empty())
-                return ignored;
-            if (result != StandIn::Ledger::kInjectedFailure)
-                ignored.push_back(failed);
+            if (host.GetLedger().FailedCall().empty()) {
+                EXPECT_GT(call, 1) << name << " is never called";
+                return;
+            }
+            EXPECT_RESULT(result, answer) << name << " number " << call;
         }
     }
 
@@ -183,29 +182,29 @@ TEST_F(Persistent, UserDataAreNeverCutAndAnEmptyValueRemovesItsKey)
     EXPECT_EQ(sample->GetUserDataCount(), 1u);
 }
 
-TEST_F(Persistent, SaveReportsEveryFailureOfTheWriter)
+TEST_F(Persistent, SaveReportsEveryFailureOfTheHost)
 {
     ASSERT_OK(Load(*sample, FullState()));
     SavedState state;
-    const auto ignored = IgnoredFailures([&] { return StandIn::SaveState(host.GetLedger(), *sample, state); });
-    for (const char* call : {"BeginChunk", "WriteData", "EndChunk"})
-        EXPECT_EQ(std::ranges::count(ignored, call), 0) << call;
+    for (const char* name : {"BeginLock", "BeginChunk", "WriteData", "EndChunk"})
+        FailEach(name, kFailure, [&] { return StandIn::SaveState(host.GetLedger(), *sample, state); });
     EXPECT_EQ(state, FullState());
 }
 
 TEST_F(Persistent, LoadReportsEveryFailureOfTheReaderButTheEndOfALevel)
 {
-    const auto ignored = IgnoredFailures([&] { return Load(*CreateWithSettings<Annotated>(), FullState()); });
-    for (const char* call : {"GetCurrentKey", "EnterChunk", "ReadData", "LeaveChunk"})
-        EXPECT_EQ(std::ranges::count(ignored, call), 0) << call;
-    // Seven entries and two values, and the ends of three levels.
-    EXPECT_EQ(std::ranges::count(ignored, "MoveNext"), 7 + 2 + 3);
+    const auto load = [&] { return Load(*sample, FullState()); };
+    for (const char* name : {"GetCurrentKey", "EnterChunk", "ReadData", "LeaveChunk"})
+        FailEach(name, kFailure, load);
+    FailEach("MoveNext", S_OK, load);
+    host.GetLedger().FailCall("EnterModify");
+    EXPECT_RESULT(load(), kFailure);
 }
 
 TEST_F(Persistent, AFailedLoadKeepsAndAnnouncesWhatItHadChanged)
 {
     host.GetLedger().FailCall("ReadData", 2);
-    EXPECT_RESULT(Load(*sample, Settings(0.5, 12, TRUE)), StandIn::Ledger::kInjectedFailure);
+    EXPECT_RESULT(Load(*sample, Settings(0.5, 12, TRUE)), kFailure);
     EXPECT_EQ(sample->gain, 0.5);
     EXPECT_EQ(sample->count, 3);
     EXPECT_EQ(listener->masks, Masks{kGainChanged});
