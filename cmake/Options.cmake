@@ -16,6 +16,10 @@ add_compile_options(-Wall -Wextra -Wshadow -Werror -Wno-missing-field-initialize
 # A fused multiply-add rounds once where saved projects expect two roundings.
 add_compile_options(-ffp-contract=off)
 
+# GCC 12 at -O3 takes some interface calls on a class in an unnamed namespace for unreachable and drops the code after
+# them. There is nothing to gain here anyway: interface calls come once a block, not once a sample.
+add_compile_options($<$<COMPILE_LANG_AND_ID:CXX,GNU>:-fno-devirtualize>)
+
 if(QRW_SANITIZE)
     # The vptr check rejects objects made by another binary, which is all that a plug-in interface carries.
     add_compile_options(-O1 -g1 -fsanitize=${QRW_SANITIZE} -fno-sanitize=vptr -fno-sanitize-recover=all

@@ -10,6 +10,7 @@ namespace {
 constexpr std::initializer_list<const QRWApiLib::ClassEntry*> kClasses = {
     &kBilingualClass,        //
     &kNormalizeClass,        //
+    &kLevelingClass,         //
     &kFadeInClass,           //
     &kFadeOutClass,          //
     &kNoiseGateClass,        //

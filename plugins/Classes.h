@@ -6,6 +6,7 @@
 
 extern const QRWApiLib::ClassEntry kBilingualClass;
 extern const QRWApiLib::ClassEntry kNormalizeClass;
+extern const QRWApiLib::ClassEntry kLevelingClass;
 extern const QRWApiLib::ClassEntry kFadeInClass;
 extern const QRWApiLib::ClassEntry kFadeOutClass;
 extern const QRWApiLib::ClassEntry kNoiseGateClass;

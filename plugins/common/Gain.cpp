@@ -2,7 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <xmmintrin.h>
+
+float ToFloatGain(double gain)
+{
+    return float(std::min<double>(gain, std::numeric_limits<float>::max()));
+}
 
 void Scale(std::span<float> samples, float gain)
 {

@@ -5,6 +5,9 @@
 
 #include <span>
 
+/// Never infinite: the gain that a barely sounding content calls for would turn its zeros into NaNs.
+float ToFloatGain(double gain);
+
 void Scale(std::span<float> samples, float gain);
 
 /// out = in * gainOf(frame), one gain for all the channels of a frame. `out` may be `in`.

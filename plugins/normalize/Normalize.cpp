@@ -75,7 +75,7 @@ private:
 
         const CQRWCPP_MemoryBufferModify lock(block.buffer);
         QRW_RETURN_IF_FAILED(lock.Result());
-        Scale(lock.Samples(block.type), float(GainPercent(content) * 0.01));
+        Scale(lock.Samples(block.type), ToFloatGain(GainPercent(content) * 0.01));
         return S_OK;
     }
 

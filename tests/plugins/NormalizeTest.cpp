@@ -30,6 +30,11 @@ TEST_F(Normalize, BringsThePeakOfAnyChannelToTheTarget)
     }
 }
 
+TEST_F(Normalize, ABarelySoundingContentStaysFinite)
+{
+    EXPECT_LT(Peak(Render(filter, Samples(kMono, {1e-42f, 0.0f}))), 1.0);
+}
+
 TEST_F(Normalize, FixedModeNeitherMeasuresNorMindsTheContentMode)
 {
     Chain chain = Wire(filter, Samples(kMono, {0.5f, -0.25f}));
