@@ -1,0 +1,53 @@
+// Every class with settings that make it do real work, for the tests that sweep over all of them:
+//
+//     for (const ActiveClass& active : ActiveFilters()) {
+//         SCOPED_TRACE(active.name);
+//         const MemoryClip out = Render(CreateActive(active), BusyClip());
+#pragma once
+
+#include "host/Catalogue.h"
+#include "tests/support/ModuleTest.h"
+
+enum class ClassKind { kFilter, kBlendEffect, kWaveEffect };
+
+/// A setting's value by key, as a double whatever its type.
+double GetNumber(IQRW_Interface& object, const GUID& key);
+HRESULT SetNumber(IQRW_Interface& object, const GUID& key, double value);
+
+struct ActiveClass {
+    struct Value {
+        std::string_view setting;
+        double value;
+    };
+
+    /// The catalogue's short name; a class's further ways to work follow it as "dc-offset/high-pass".
+    std::string_view name;
+    std::vector<Value> values = {};
+    ClassKind kind = ClassKind::kFilter;
+
+    bool IsVariant() const { return name.find('/') != name.npos; }
+    const StandIn::CatalogueClass& Class() const { return *StandIn::FindClass(name.substr(0, name.find('/'))); }
+    const GUID& Clsid() const { return Class().clsid; }
+    /// Gives a new object of the class the values.
+    HRESULT Configure(IQRW_Interface& object) const;
+};
+
+/// Quiet hiss with an offset, and a tone over it from frame 3000 on. Every active filter changes it in stereo.
+MemoryClip BusyClip(Layout layout = kStereo, i64 frames = 12000);
+
+class ActiveClassTest : public ModuleTest {
+protected:
+    using ModuleTest::ModuleTest;
+
+    /// In the package's order, each class followed by its variants.
+    std::vector<ActiveClass> ActiveClasses() const;
+    std::vector<ActiveClass> ActiveFilters() const;
+
+    template <class I = IQRW_Filter_Effect>
+    Ref<I> CreateActive(const ActiveClass& active)
+    {
+        const NewObject made = Create(active.Clsid());
+        EXPECT_OK(active.Configure(*made.object));
+        return made;
+    }
+};
