@@ -64,7 +64,11 @@ struct Row {
 };
 
 const Row kRows[] = {
-    {"denoise"}, //
+    {"denoise"},                            //
+    {"stretch-gauss", {{"Ratio", 1.25}}},   //
+    {"stretch-overlap", {{"Ratio", 1.25}}}, //
+    {"stretch-wsola", {{"Tempo", 1.25}}},   //
+    {"pitch", {{"Pitch", 3.0}}},            //
 };
 
 const bool kRegistered = [] {

@@ -17,6 +17,8 @@ public:
     /// Adds samples for the caller to fill in. A failure leaves the queue's content as it was.
     HRESULT Extend(std::size_t count, std::span<float>& added);
     HRESULT Append(std::span<const float> samples);
+    /// Takes back the samples of the last Extend, when they could not be filled in.
+    void Retract(std::size_t count) { m_end -= count; }
 
     /// Drops samples from the front: all of them, if there are fewer.
     void Consume(std::size_t count) { m_begin += std::min(count, Count()); }

@@ -15,10 +15,14 @@ constexpr std::initializer_list<const QRWApiLib::ClassEntry*> kClasses = {
     &kFadeOutClass,          //
     &kNoiseGateClass,        //
     &kNoiseReductionClass,   //
+    &kStretchGaussianClass,  //
+    &kStretchOverlapClass,   //
+    &kStretchWsolaClass,     //
     &kTimeToneObsoleteClass, //
     &kAddClass,              //
     &kCrossFadeClass,        //
     &kFadeOutInClass,        //
+    &kPitchChangeClass,      //
     &kVocalCancelClass,      //
 };
 

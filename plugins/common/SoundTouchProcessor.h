@@ -1,0 +1,38 @@
+#pragma once
+
+#include "qrw/Results.h"
+
+#include <memory>
+#include <span>
+
+namespace soundtouch {
+class SoundTouch;
+}
+
+struct SoundTouchSettings {
+    float tempo = 1.0f;
+    float pitchOctaves = 0.0f;
+    bool sse = false;
+};
+
+/// One processing object of the SoundTouch library, with result codes in place of its exceptions. Samples are
+/// interleaved.
+class SoundTouchProcessor {
+public:
+    SoundTouchProcessor();
+    ~SoundTouchProcessor();
+
+    /// Comes first. A rate that the library refuses (it stops at 192 kHz) is QRW_E_FORMAT_MISMATCH.
+    HRESULT Open(const SoundTouchSettings& settings, i32 sampleRate, u32 channels);
+
+    HRESULT Put(std::span<const float> samples);
+    /// Turns all the input that is still held into output.
+    HRESULT Flush();
+
+    std::size_t ReadyFrames() const;
+    /// No more than are ready.
+    HRESULT Receive(std::span<float> samples);
+
+private:
+    std::unique_ptr<soundtouch::SoundTouch> m_library;
+};

@@ -1,0 +1,73 @@
+#include "plugins/common/StretchFilter.h"
+
+#include "base/Numeric.h"
+
+using namespace QRWApiLib;
+
+void StretchContentData::Invalidate()
+{
+    m_format.reset();
+    m_run.reset();
+    m_nextOutputStart = 0;
+}
+
+HRESULT StretchContentData::NegotiateOutputMediaType(const FilterCall& call, const StretchMethod& method)
+{
+    return NegotiateFloatMediaType(call.source, call.request, call.kind, m_format, method.Tempo());
+}
+
+HRESULT StretchContentData::RenderStretchedBlock(const FilterCall& call, const StretchMethod& method)
+{
+    QRW_RETURN_IF_FAILED(EnsureFloatMediaType(call, m_format, method.Tempo()));
+    QRW_RETURN_IF_FAILED(EnsureRequest(m_pullRequest));
+    const ScopedInterfaceHolder holder(m_pullRequest);
+
+    EntryRule rule = EntryRule::Like(*m_format);
+    rule.needsFrames = true;
+    AudioBlock block;
+    QRW_RETURN_IF_FAILED(FindEntry(call.request, rule, &block));
+    if (NeedsRestart(block.type, method))
+        Invalidate();
+    if (!m_run)
+        QRW_RETURN_IF_FAILED(StartRun(block.type, method));
+
+    UpstreamReader source(call, *m_pullRequest, block.type);
+    QRW_RETURN_IF_FAILED(m_run->Gather(source, block.type.frameCount));
+    if (!block.buffer)
+        QRW_RETURN_IF_FAILED(CreateBufferFor(call.request, block.type, block.buffer.Put()));
+    QRW_RETURN_IF_FAILED(RenderInto(block));
+    m_nextOutputStart += block.type.frameCount;
+    return call.request.SetResult(&block.type, block.buffer.Get());
+}
+
+bool StretchContentData::NeedsRestart(const QRW_AUDIOMEDIATYPE& block, const StretchMethod& method) const
+{
+    if (block.startFrame != m_nextOutputStart)
+        return true;
+    if (!m_run)
+        return method.RestartsAtFirstBlock();
+    return block.sampleRate != m_runStart.sampleRate || block.channelMask != m_runStart.channelMask;
+}
+
+HRESULT StretchContentData::StartRun(const QRW_AUDIOMEDIATYPE& block, const StretchMethod& method)
+{
+    m_runStart = {.sampleRate = block.sampleRate,
+                  .channelMask = block.channelMask,
+                  .channels = CountChannels(block.channelMask),
+                  .sourceFrame = Corvane::Base::TruncateToInt64(std::floor(double(block.startFrame) * method.Tempo()))};
+    if (m_runStart.channels == 0)
+        return QRW_E_FORMAT_MISMATCH;
+    std::unique_ptr<StretchRun> run = method.NewRun();
+    QRW_RETURN_IF_FAILED(run->Open(m_runStart));
+    m_run = std::move(run);
+    // Set at once: should this block fail, no block but this one may find the run ready for it.
+    m_nextOutputStart = block.startFrame;
+    return S_OK;
+}
+
+HRESULT StretchContentData::RenderInto(const AudioBlock& block)
+{
+    const CQRWCPP_MemoryBufferLockInvalidateAndModify lock(block.buffer);
+    QRW_RETURN_IF_FAILED(lock.Result());
+    return m_run->Render(lock.Samples(block.type));
+}

@@ -1,0 +1,226 @@
+// What the three time stretchers and the pitch shift have in common.
+#include "qrw/classes/PitchChange.h"
+#include "qrw/classes/StretchGaussian.h"
+#include "qrw/classes/StretchOverlap.h"
+#include "qrw/classes/StretchWsola.h"
+#include "tests/support/ModuleTest.h"
+
+#include <cmath>
+#include <thread>
+
+namespace {
+
+struct Stretcher {
+    const char* name;
+    GUID clsid;
+    GUID setting;
+    double value;
+    double tempo;
+    double pitchFactor;
+    i32 unworkableRate;
+};
+
+constexpr Stretcher kStretchers[] = {
+    {"OverlapSlow", CLSID_StretchOverlap, SETTING_StretchOverlap_Ratio, 0.75, 0.75, 1.0, 200},
+    {"OverlapFast", CLSID_StretchOverlap, SETTING_StretchOverlap_Ratio, 1.5, 1.5, 1.0, 200},
+    {"WsolaSlow", CLSID_StretchWsola, SETTING_StretchWsola_Tempo, 0.75, 0.75, 1.0, 384000},
+    {"WsolaFast", CLSID_StretchWsola, SETTING_StretchWsola_Tempo, 1.5, 1.5, 1.0, 384000},
+    {"GaussSlow", CLSID_StretchGaussian, SETTING_StretchGaussian_Ratio, 0.75, 0.75, 1.0, 4},
+    {"GaussFast", CLSID_StretchGaussian, SETTING_StretchGaussian_Ratio, 1.5, 1.5, 1.0, 4},
+    {"PitchOctaveDown", CLSID_PitchChange, SETTING_PitchChange_Pitch, -12.0, 1.0, 0.5, 384000},
+    {"PitchFifthUp", CLSID_PitchChange, SETTING_PitchChange_Pitch, 7.0, 1.0, 1.4983, 384000},
+};
+
+constexpr i32 kRate = 8000;
+
+/// A tone's frequency, from its rising zero crossings in the first channel.
+double Hertz(const MemoryClip& clip)
+{
+    const std::vector<float> samples = Channel(clip, 0).samples;
+    int crossings = 0;
+    for (std::size_t i = 1; i < samples.size(); ++i)
+        crossings += samples[i - 1] < 0.0f && samples[i] >= 0.0f;
+    return crossings * double(kRate) / double(samples.size());
+}
+
+class Stretch : public ModuleTest, public testing::WithParamInterface<Stretcher> {
+protected:
+    Stretch() { EXPECT_OK(SetSetting(*filter, GetParam().setting, GetParam().value)); }
+
+    const double tempo = GetParam().tempo;
+    const MemoryClip noise = Noise(kStereo.At(kRate), 40001);
+    Ref<IQRW_Filter> filter = Create(GetParam().clsid);
+};
+
+INSTANTIATE_TEST_SUITE_P(All, Stretch, testing::ValuesIn(kStretchers),
+                         [](const auto& test) { return test.param.name; });
+
+TEST_P(Stretch, GivesAToneItsLengthAndPitch)
+{
+    for (const Layout layout : {kMono, kStereo, kSurround}) {
+        Chain chain = Wire(filter, Sine(layout.At(kRate), 32001, 400.0));
+        const MemoryClip output = chain.Render();
+        EXPECT_EQ(output.Frames(), i64(32001 / tempo));
+        EXPECT_EQ(chain.missingFrames, 0);
+        EXPECT_NEAR(Hertz(Slice(output, kRate / 2, 2 * kRate)), 400.0 * GetParam().pitchFactor, 2.0);
+    }
+}
+
+TEST_P(Stretch, KeepsChannelsApart)
+{
+    const MemoryClip clip = Noise(kSurround.At(kRate), 9000);
+    const MemoryClip output = Render(filter, clip);
+    for (const int channel : {0, 5})
+        EXPECT_TRUE(SameAudio(Channel(output, channel), Render(filter, Channel(clip, channel))));
+}
+
+TEST_P(Stretch, DependsNeitherOnBlocksNorOnPieces)
+{
+    const MemoryClip expected = Render(filter, noise, 65536);
+    for (const i32 blockFrames : {1, 257}) {
+        Chain chain = Wire(filter, noise);
+        chain.entryBuffer = blockFrames == 1;
+        chain.Source().AnswerInPiecesOf(blockFrames == 1 ? 16384 : 1001);
+        EXPECT_TRUE(SameAudio(chain.Render(blockFrames), expected)) << blockFrames;
+        EXPECT_EQ(chain.Source().Count().framesRead, noise.Frames());
+    }
+}
+
+TEST_P(Stretch, EndsInSilenceHoweverShortTheClip)
+{
+    for (const i64 frames : {0, 1}) {
+        Chain chain = Wire(filter, Constant(kStereo.At(kRate), frames, 0.5f));
+        const Answer answer = chain.Fill(0, 3 * kRate);
+        ASSERT_OK(answer.result);
+        ASSERT_EQ(answer.audio.Frames(), 3 * kRate);
+        EXPECT_LE(Peak(answer.audio), 0.75 * double(frames));
+        EXPECT_EQ(Peak(Slice(answer.audio, 2 * kRate, kRate)), 0.0);
+    }
+}
+
+TEST_P(Stretch, StartsAfreshAfterASeekOrAChange)
+{
+    // Frame 12000 stands for source frame 12000 * tempo, so a clip cut 6000 * tempo frames later has it at 6000.
+    const i64 cut = i64(6000 * tempo);
+    const MemoryClip expected = Wire(filter, Slice(noise, cut, noise.Frames() - cut)).Read(6000, 3000);
+
+    Chain chain = Wire(filter, noise);
+    ASSERT_OK(chain.Fill(0, 100).result);
+    EXPECT_TRUE(SameAudio(chain.Read(12000, 3000), expected));
+
+    ASSERT_OK(SetSetting(*filter, GetParam().setting, 2.0));
+    ASSERT_OK(chain.Fill(11000, 1000).result);
+    ASSERT_OK(SetSetting(*filter, GetParam().setting, GetParam().value));
+    EXPECT_TRUE(SameAudio(chain.Read(12000, 3000), expected));
+}
+
+TEST_P(Stretch, RecoversFromAFailedRead)
+{
+    const MemoryClip expected = Wire(filter, noise).Read(0, 20000);
+    // The block that failed is asked for again, or was a seek and is given up.
+    for (const i64 failedStart : {0, 9000}) {
+        Chain chain = Wire(filter, noise);
+        chain.Type();
+        chain.Source().AnswerInPiecesOf(1000);
+        ledger.FailCall("Process", 3);
+        EXPECT_RESULT(chain.Fill(failedStart, 20000).result, ledger.kInjectedFailure);
+        EXPECT_TRUE(SameAudio(chain.Fill(0, 20000).audio, expected)) << failedStart;
+    }
+}
+
+TEST_P(Stretch, TakesAnAnswerInAnyBufferButNoneThatCannotBeRead)
+{
+    const MemoryClip expected = Wire(filter, Constant(kMono.At(kRate), 99000, 0.25f)).Read(0, 2000);
+    const struct {
+        i64 extraFrames;
+        u32 channelMask;
+        bool buffer;
+        HRESULT result;
+    } answers[] = {
+        {0, QRW_CHANNELS_MONO, true, S_OK},
+        {0, QRW_CHANNELS_MONO, false, QRW_E_FORMAT_MISMATCH},
+        {1, QRW_CHANNELS_MONO, true, QRW_E_FORMAT_MISMATCH},
+        {0, QRW_CHANNELS_STEREO, true, QRW_E_FORMAT_MISMATCH},
+    };
+    for (const auto& answer : answers) {
+        Chain chain = Wire(filter, Constant(kMono.At(kRate), 99000, 0.0f));
+        chain.Source().Intercept([&](IQRW_ProcessRequest& request, u32 kind) -> std::optional<HRESULT> {
+            if (kind != QRW_REQUEST_FILL)
+                return {};
+            const QRW_AUDIOMEDIATYPE* asked = nullptr;
+            QRW_RETURN_IF_FAILED(request.GetEntryType(0, &asked));
+            QRW_AUDIOMEDIATYPE type = *asked;
+            type.frameCount += answer.extraFrames;
+            type.channelMask = answer.channelMask;
+            Ref<StandIn::MemoryBuffer> buffer;
+            if (answer.buffer) {
+                QRW_RETURN_IF_FAILED(StandIn::Create<StandIn::MemoryBuffer>(
+                    buffer.Put(), ledger, true, StandIn::BytesPerFrame(type), i32(type.frameCount)));
+                std::ranges::fill(buffer->Floats(), 0.25f);
+            }
+            return request.SetResult(&type, buffer.Get());
+        });
+        const Answer filled = chain.Fill(0, 2000);
+        ASSERT_RESULT(filled.result, answer.result);
+        if (SUCCEEDED(answer.result)) {
+            EXPECT_TRUE(SameAudio(filled.audio, expected));
+        }
+    }
+}
+
+TEST_P(Stretch, RefusesAFormatThatItCannotWorkEveryTime)
+{
+    for (const Layout layout : {kSurround.At(GetParam().unworkableRate), Layout{QRW_CHANNELS_FLAG}}) {
+        Chain chain = Wire(filter, noise);
+        QRW_AUDIOMEDIATYPE type = noise.Type();
+        type.sampleRate = layout.sampleRate;
+        type.channelMask = layout.channelMask;
+        chain.Source().Offer({type});
+        chain.entryBuffer = false;
+        for (int attempt = 0; attempt < 2; ++attempt)
+            EXPECT_RESULT(chain.Fill({type}).result, QRW_E_FORMAT_MISMATCH);
+        EXPECT_EQ(chain.Source().Count().fills, 0);
+    }
+}
+
+using StretchOverlap = ModuleTest;
+using StretchWsola = ModuleTest;
+
+TEST_F(StretchOverlap, SetDefaultsWaitsForARequestWithoutBlockingIt)
+{
+    const Ref<IQRW_Filter_Effect_AudioTimeStretchOverlap> filter = Create(CLSID_StretchOverlap);
+    ASSERT_OK(filter->SetRatio(2.0));
+    Chain chain = Wire(filter, Noise(kMono, 1000));
+    ASSERT_OK(filter->Lock());
+    std::thread setter([&] { EXPECT_OK(filter->SetDefaults()); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(chain.Render().Frames(), 500);
+    EXPECT_OK(filter->Unlock());
+    setter.join();
+    EXPECT_EQ(chain.Render().Frames(), 1000);
+}
+
+TEST_F(StretchOverlap, TheLastSoundSurvives)
+{
+    // 60 ms is less than the engines ever ask for before they go on.
+    const MemoryClip clip = Join(Constant(kStereo, 24000, 0.0f), Sine(kStereo, 2880, 1000.0));
+    const Ref<IQRW_Filter_Effect_AudioTimeStretchOverlap> filter = Create(CLSID_StretchOverlap);
+    for (const double ratio : {0.5, 0.8, 1.25, 1.5}) {
+        ASSERT_OK(filter->SetRatio(ratio));
+        EXPECT_NEAR(Peak(Render(filter, clip)), 0.5, 0.01) << ratio;
+    }
+}
+
+TEST_F(StretchWsola, SoundsToTheEndAtTheHighestRateAndTempo)
+{
+    const Ref<IQRW_Filter_Effect_AudioTimeStretchWSOLA> filter = Create(CLSID_StretchWsola);
+    ASSERT_OK(filter->SetTempo(2.0));
+    // A sequence takes 140 ms of input. These ends lie all over one.
+    for (i64 frames = 2400; frames < 32000; frames += 2400) {
+        const MemoryClip clip = Constant(kMono.At(192000), frames, 0.5f);
+        const MemoryClip output = Render(filter, clip);
+        EXPECT_NEAR(Mean(Slice(output, output.Frames() - 100, 100)), 0.5, 0.01) << frames;
+    }
+}
+
+} // namespace
