@@ -114,9 +114,6 @@ HRESULT Arbiter::BreakDeadlock(Thread& thread)
     if (thread.lentTo)
         return S_FALSE;
     // Follows who waits for whom. A waiting thread is between passes, so it will give up nothing of what it holds.
-    const auto wantsOnlyALock = [](const Thread& each) {
-        return !each.lentTo && (!each.obstacle->modifier || each.obstacle->modifier == &each);
-    };
     std::vector<const Thread*> circle{&thread};
     Thread* const blocker = Blocker(*thread.obstacle, thread);
     for (const Thread* each = blocker; each != &thread;) {
@@ -126,12 +123,19 @@ HRESULT Arbiter::BreakDeadlock(Thread& thread)
         each = each->lentTo ? each->lentTo : Blocker(*each->obstacle, *each);
     }
 
-    if (wantsOnlyALock(thread)) {
-        blocker->lentTo = &thread;
-        return S_OK;
-    }
-    // Another member that can borrow will see so when it next looks.
-    return std::ranges::any_of(circle, [&](const Thread* each) { return wantsOnlyALock(*each); }) ? S_FALSE : kDeadlock;
+    // One that wants a lock borrows before one that wants a modification: a lender may be in the middle of a request,
+    // with the object's fields held for reading, and a modification would wait for those.
+    const auto rank = [](const Thread* each) {
+        const bool canBorrow = !each->lentTo && (!each->obstacle->modifier || each->obstacle->modifier == each);
+        return !canBorrow ? 0 : each->wantsModification ? 1 : 2;
+    };
+    const int best = rank(std::ranges::max(circle, {}, rank));
+    if (best == 0)
+        return kDeadlock;
+    if (rank(&thread) != best)
+        return S_FALSE; // The other will see so when it next looks.
+    blocker->lentTo = &thread;
+    return S_OK;
 }
 
 void Arbiter::EndRequest(Thread& thread)

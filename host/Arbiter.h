@@ -54,6 +54,7 @@ private:
         std::vector<const Claim*> feigned; // Locks that it was told it had, and will give back.
 
         // The request, over all its passes.
+        bool wantsModification = false;
         u64 ticket = 0; // Its place in the queue; 0 while nothing has been in its way.
         std::vector<const Claim*> wanted;
         const Claim* obstacle = nullptr;

@@ -32,6 +32,7 @@ HRESULT Synchronizer::BeginLock(u32, u32, BOOL* first, u32* lockToken)
 
     const bool outermost = thread.unconfirmedLocks == 0;
     if (outermost) {
+        thread.wantsModification = false;
         do
             QRW_RETURN_IF_FAILED(m_arbiter.BeginPass(guard, m_claim, thread));
         while (!m_arbiter.MayTake(m_claim, thread));
@@ -121,6 +122,7 @@ HRESULT Synchronizer::EnterModify(IUnknown*, BOOL* first)
     QRW_RETURN_IF_FAILED(m_ledger.Admit("EnterModify"));
     auto guard = Arbitrate();
     Thread& thread = m_arbiter.ThisThread();
+    thread.wantsModification = true;
     if (thread.unvalidatedEntries == 0)
         QRW_RETURN_IF_FAILED(m_arbiter.BeginPass(guard, m_claim, thread));
     if (!m_arbiter.MayTake(m_claim, thread)) {
