@@ -39,12 +39,19 @@ Arbiter::Thread& Arbiter::ThisThread()
     return *idle;
 }
 
+bool Arbiter::MayLend(const Claim& claim, const Thread& lender)
+{
+    // A modification is asked for before any of the objects' own locks is taken. A lock is also asked for from inside a
+    // call to an object, whose fields the borrower would then wait for where nobody can see it.
+    return lender.wantsModification || std::ranges::count(lender.lockedByName, &claim) == 0;
+}
+
 Arbiter::Thread* Arbiter::Blocker(const Claim& claim, const Thread& thread)
 {
     if (claim.modifier && claim.modifier != &thread)
         return claim.modifier;
     Thread* user = claim.locker;
-    while (user && user != &thread && user->lentTo)
+    while (user && user != &thread && user->lentTo && MayLend(claim, *user))
         user = user->lentTo;
     return user == &thread ? nullptr : user;
 }
@@ -123,19 +130,21 @@ HRESULT Arbiter::BreakDeadlock(Thread& thread)
         each = each->lentTo ? each->lentTo : Blocker(*each->obstacle, *each);
     }
 
-    // One that wants a lock borrows before one that wants a modification: a lender may be in the middle of a request,
-    // with the object's fields held for reading, and a modification would wait for those.
-    const auto rank = [](const Thread* each) {
-        const bool canBorrow = !each->lentTo && (!each->obstacle->modifier || each->obstacle->modifier == each);
-        return !canBorrow ? 0 : each->wantsModification ? 1 : 2;
+    const auto canBorrow = [](const Thread* each) {
+        const Thread* lender = each->lentTo ? nullptr : Blocker(*each->obstacle, *each);
+        return lender && !lender->lentTo && lender != each->obstacle->modifier && MayLend(*each->obstacle, *lender);
     };
-    const int best = rank(std::ranges::max(circle, {}, rank));
-    if (best == 0)
-        return kDeadlock;
-    if (rank(&thread) != best)
-        return S_FALSE; // The other will see so when it next looks.
-    blocker->lentTo = &thread;
-    return S_OK;
+    if (canBorrow(&thread)) {
+        blocker->lentTo = &thread;
+        return S_OK;
+    }
+    if (blocker->lentTo == &thread && thread.borrowed == 0) {
+        // The loan did not cover all that this thread needs; one the other way may.
+        blocker->lentTo = nullptr;
+        return S_FALSE;
+    }
+    // Another that can borrow will see so when it next looks.
+    return std::ranges::any_of(circle, canBorrow) ? S_FALSE : kDeadlock;
 }
 
 void Arbiter::EndRequest(Thread& thread)

@@ -5,8 +5,8 @@
 //    object is undone and tried again.
 //  - The thread that has waited longest keeps newcomers off the objects that it wants, so nobody starves.
 //  - What a thread held before it asked cannot be undone, so two that each ask for more can still wait for each other.
-//    Then one lends its locks to the other, and stands still until they are back. A modification is never lent: where
-//    nothing but modifications is in the way, the request fails.
+//    Then one lends its locks to the other, and stands still until they are back. A modification is never lent. Where
+//    no loan would help, one of the requests fails.
 #pragma once
 
 #include "qrw/Results.h"
@@ -45,6 +45,8 @@ private:
         int held = 0;     // Locks and modifications in its name.
         int borrowed = 0; // Those that it has on objects whose locker has lent them.
         Thread* lentTo = nullptr;
+        std::vector<const Claim*> lockedByName; // As against those that it holds as their inputs.
+        int unfinishedUnlocks = 0;
 
         // The running pass.
         int unconfirmedLocks = 0;
@@ -65,6 +67,7 @@ private:
     // All of these are called with m_mutex held.
 
     Thread& ThisThread();
+    static bool MayLend(const Claim& claim, const Thread& lender);
     /// The thread whose hold keeps `thread` off the object, if any.
     static Thread* Blocker(const Claim& claim, const Thread& thread);
     bool MayTake(const Claim& claim, const Thread& thread) const;

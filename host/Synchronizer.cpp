@@ -4,6 +4,20 @@
 
 namespace StandIn {
 
+namespace {
+
+template <class T>
+bool EraseOne(std::vector<const T*>& list, const T* item)
+{
+    const auto found = std::ranges::find(list, item);
+    if (found == list.end())
+        return false;
+    list.erase(found);
+    return true;
+}
+
+} // namespace
+
 Synchronizer::Synchronizer(Ledger& ledger, Arbiter& arbiter, bool enabled)
     : HostObject(ledger), m_arbiter(arbiter), m_enabled(enabled)
 {
@@ -54,8 +68,14 @@ HRESULT Synchronizer::BeginLock(u32, u32, BOOL* first, u32* lockToken)
     if (m_claim.locker != &thread)
         ++thread.borrowed;
     if (outermost)
-        m_arbiter.EndRequest(thread);
+        GrantLock(thread);
     return S_OK;
+}
+
+void Synchronizer::GrantLock(Thread& thread)
+{
+    thread.lockedByName.push_back(&m_claim);
+    m_arbiter.EndRequest(thread);
 }
 
 HRESULT Synchronizer::ConfirmLock(u32, u32, BOOL* retry)
@@ -65,7 +85,7 @@ HRESULT Synchronizer::ConfirmLock(u32, u32, BOOL* retry)
     Thread& thread = *m_claim.locker;
     *retry = thread.unconfirmedLocks == 1 && thread.refused;
     if (!*retry && --thread.unconfirmedLocks == 0)
-        m_arbiter.EndRequest(thread);
+        GrantLock(thread);
     return S_OK;
 }
 
@@ -85,15 +105,16 @@ HRESULT Synchronizer::BeginUnlock(u32, BOOL* last, u32* lockToken)
     *lockToken = 0;
     const auto guard = Arbitrate();
     Thread& thread = m_arbiter.ThisThread();
-    if (const auto feigned = std::ranges::find(thread.feigned, &m_claim); feigned != thread.feigned.end()) {
-        thread.feigned.erase(feigned);
+    if (EraseOne(thread.feigned, &m_claim))
         return S_OK;
-    }
     if (m_locks == 0 || Arbiter::Blocker(m_claim, thread)) {
         m_ledger.Complain("an object was unlocked by a thread that had not locked it");
         return E_UNEXPECTED;
     }
+    if (thread.unconfirmedLocks == 0 && thread.unfinishedUnlocks == 0)
+        EraseOne(thread.lockedByName, &m_claim);
     *last = --m_locks == 0;
+    thread.unfinishedUnlocks += *last;
     if (m_claim.locker != &thread) {
         --thread.borrowed;
         m_arbiter.Released(thread);
@@ -104,6 +125,7 @@ HRESULT Synchronizer::BeginUnlock(u32, BOOL* last, u32* lockToken)
 HRESULT Synchronizer::EndUnlock(u32)
 {
     const auto guard = Arbitrate();
+    --m_claim.locker->unfinishedUnlocks;
     ReleaseLock();
     return S_OK;
 }

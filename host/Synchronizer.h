@@ -37,6 +37,7 @@ private:
 
     Arbiter::Guard Arbitrate();
     bool HasEntryOf(const Thread& thread) const { return m_claim.modifier == &thread && m_entries > 0; }
+    void GrantLock(Thread& thread);
     void OpenEntry();
     void WithdrawEntry();
     void ReleaseLock();
