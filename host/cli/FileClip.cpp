@@ -1,0 +1,103 @@
+#include "host/cli/FileClip.h"
+
+#include "host/cli/Failure.h"
+
+namespace StandIn::Cli {
+
+namespace {
+
+/// Frames that one read brings, and frames before them that stay in the window.
+constexpr i64 kWindowFrames = 32768;
+constexpr i64 kLookBackFrames = 4096;
+/// From this size up a system call costs less than a copy.
+constexpr std::size_t kDirectReadBytes = 16384;
+
+/// Seeking in other files is slow, and in some it does not give the same samples again.
+bool SeeksFreely(const SF_INFO& info)
+{
+    const int encoding = info.format & SF_FORMAT_SUBMASK;
+    return info.seekable && encoding <= SF_FORMAT_DOUBLE && (info.format & SF_FORMAT_TYPEMASK) != SF_FORMAT_FLAC;
+}
+
+} // namespace
+
+FileClip::FileClip(std::string path) : m_path(std::move(path)), m_file(sf_open(m_path.c_str(), SFM_READ, &m_info), sf_close)
+{
+    if (!m_file)
+        throw Failure(m_path, SoundFileError(nullptr));
+    if (m_info.channels > int(QRW_MAX_CHANNELS))
+        throw Failure(m_path, "has more than 31 channels");
+    if (m_info.frames < 0 || m_info.frames == SF_COUNT_MAX)
+        throw Failure(m_path, "does not tell its length");
+    m_layout = ChannelLayout::OfFile(m_file.get(), m_info);
+    m_type = FloatType(m_layout.Mask(), m_info.samplerate, m_info.frames);
+    m_window.resize((kLookBackFrames + kWindowFrames) * m_info.channels);
+}
+
+void FileClip::CheckReads() const
+{
+    if (!m_error.empty())
+        throw Failure(m_path, m_error);
+}
+
+HRESULT FileClip::Read(i64 firstFrame, std::span<float> samples)
+{
+    const i64 channels = m_info.channels;
+    while (!samples.empty()) {
+        if (firstFrame < m_windowStart || firstFrame >= m_windowEnd) {
+            if (samples.size_bytes() >= kDirectReadBytes && SeeksFreely(m_info))
+                return ReadFile(firstFrame, samples);
+            QRW_RETURN_IF_FAILED(MoveWindow(firstFrame));
+        }
+        const i64 frames = std::min(m_windowEnd - firstFrame, i64(samples.size()) / channels);
+        std::copy_n(&m_window[(firstFrame - m_windowStart) * channels], frames * channels, samples.data());
+        samples = samples.subspan(frames * channels);
+        firstFrame += frames;
+    }
+    return S_OK;
+}
+
+HRESULT FileClip::MoveWindow(i64 frame)
+{
+    const i64 channels = m_info.channels;
+    const i64 held = m_windowEnd - m_windowStart;
+    const i64 kept = frame == m_windowEnd ? std::min(held, kLookBackFrames) : 0;
+    if (kept < held)
+        std::copy_n(m_window.data() + (held - kept) * channels, kept * channels, m_window.data());
+    m_windowStart = frame - kept;
+    m_windowEnd = frame;
+
+    const i64 frames = std::min<i64>(m_info.frames - frame, kWindowFrames);
+    QRW_RETURN_IF_FAILED(ReadFile(frame, std::span(m_window).subspan(kept * channels, frames * channels)));
+    m_windowEnd += frames;
+    return S_OK;
+}
+
+HRESULT FileClip::ReadFile(i64 firstFrame, std::span<float> samples)
+{
+    if (!m_error.empty())
+        return E_FAIL;
+    if (firstFrame != m_filePosition && sf_seek(m_file.get(), firstFrame, SEEK_SET) != firstFrame) {
+        m_error = "cannot seek: " + SoundFileError(m_file.get());
+        return E_FAIL;
+    }
+    const sf_count_t count = sf_read_float(m_file.get(), samples.data(), sf_count_t(samples.size()));
+    m_filePosition = firstFrame + count / m_info.channels;
+    if (sf_error(m_file.get()) != SF_ERR_NO_ERROR) {
+        m_error = SoundFileError(m_file.get());
+        return E_FAIL;
+    }
+    if (std::size_t(count) < samples.size()) {
+        // Only the length of an MPEG stream is an estimate.
+        if ((m_info.format & SF_FORMAT_TYPEMASK) != SF_FORMAT_MPEG) {
+            m_error = "ends before the length that it announces";
+            return E_FAIL;
+        }
+        std::ranges::fill(samples.subspan(count), 0.0f);
+        m_filePosition = firstFrame + i64(samples.size()) / m_info.channels;
+    }
+    m_layout.ToMaskOrder(samples);
+    return S_OK;
+}
+
+} // namespace StandIn::Cli

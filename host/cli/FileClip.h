@@ -1,0 +1,38 @@
+#pragma once
+
+#include "host/Clip.h"
+#include "host/cli/SoundFile.h"
+
+namespace StandIn::Cli {
+
+/// A sound file, read through a window: small requests share one read, and filters may look back without a seek.
+class FileClip final : public Clip {
+public:
+    /// Raises Failure.
+    explicit FileClip(std::string path);
+
+    const std::string& Path() const { return m_path; }
+    /// Raises the first failure of a Read, also when the filter that asked took it for the end of its input.
+    void CheckReads() const;
+
+    QRW_AUDIOMEDIATYPE Type() const override { return m_type; }
+    HRESULT Read(i64 firstFrame, std::span<float> samples) override;
+
+private:
+    HRESULT MoveWindow(i64 frame);
+    HRESULT ReadFile(i64 firstFrame, std::span<float> samples);
+
+    const std::string m_path;
+    SF_INFO m_info{};
+    SoundFile m_file;
+    ChannelLayout m_layout;
+    QRW_AUDIOMEDIATYPE m_type;
+    i64 m_filePosition = 0;
+    std::string m_error;
+
+    std::vector<float> m_window;
+    i64 m_windowStart = 0;
+    i64 m_windowEnd = 0;
+};
+
+} // namespace StandIn::Cli

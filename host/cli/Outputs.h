@@ -1,0 +1,50 @@
+// Files are written beside their targets and take their places only when the whole command has succeeded.
+#pragma once
+
+#include <filesystem>
+#include <list>
+#include <string>
+
+namespace StandIn::Cli {
+
+/// Removes its file unless that has been committed. All but Write raise Failure.
+class PendingFile {
+public:
+    explicit PendingFile(std::string path);
+    ~PendingFile();
+    PendingFile(const PendingFile&) = delete;
+    PendingFile& operator=(const PendingFile&) = delete;
+
+    /// As the user wrote it.
+    const std::string& Path() const { return m_path; }
+    int Descriptor() const { return m_descriptor; }
+
+    /// False when not all of it was written. The failure is kept, so that no caller can lose it.
+    bool Write(const void* data, std::size_t size);
+    void CheckWrites() const;
+
+private:
+    friend class Outputs;
+
+    void Close();
+    void Commit();
+
+    const std::string m_path;
+    const std::filesystem::path m_target;
+    std::string m_temporary;
+    int m_descriptor = -1;
+    int m_writeError = 0;
+};
+
+class Outputs {
+public:
+    PendingFile& Add(const std::string& path) { return m_files.emplace_back(path); }
+    /// Where to read what `path` will hold, which an earlier item of this command may have written.
+    std::string Latest(const std::string& path) const;
+    void Commit();
+
+private:
+    std::list<PendingFile> m_files;
+};
+
+} // namespace StandIn::Cli

@@ -1,0 +1,139 @@
+#include "host/cli/Step.h"
+
+#include "host/Reader.h"
+#include "host/SavedState.h"
+#include "host/cli/Failure.h"
+
+#include <charconv>
+#include <cstdio>
+#include <ranges>
+
+namespace StandIn::Cli {
+
+namespace {
+
+const CatalogueClass& ClassNamed(std::string_view name)
+{
+    if (const CatalogueClass* found = FindClass(name))
+        return *found;
+    throw Failure(std::string(name), "no such class; 'qrwhost list' shows them");
+}
+
+/// The bytes of the number that is the whole text, or none.
+template <class T>
+std::vector<u8> ParseNumber(std::string_view text)
+{
+    if (text.starts_with('+') && !text.starts_with("+-"))
+        text.remove_prefix(1);
+    T value{};
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size())
+        return {};
+    return SavedEntry::Value({}, value).data;
+}
+
+std::vector<u8> ParseValue(const std::string& subject, u32 type, std::string_view text)
+{
+    if (type == QRW_SETTINGTYPE_BOOLEAN && text != "0" && text != "1")
+        throw Failure(subject, "the value must be 0 or 1");
+    const bool real = type == QRW_SETTINGTYPE_DOUBLE;
+    std::vector<u8> value = real ? ParseNumber<double>(text) : ParseNumber<i32>(text);
+    if (value.empty())
+        throw Failure(subject, real ? "the value must be a number" : "the value must be a whole number of 32 bits");
+    return value;
+}
+
+/// Stops a little past what a state may hold, which the decoder then refuses.
+std::vector<u8> ReadStateFile(const std::string& path, const std::string& subject)
+{
+    const std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
+    if (!file)
+        throw SystemFailure(subject);
+    std::vector<u8> bytes;
+    u8 piece[4096];
+    while (!std::feof(file.get()) && bytes.size() <= kMaxStateBytes) {
+        const std::size_t size = std::fread(piece, 1, sizeof piece, file.get());
+        if (std::ferror(file.get()))
+            throw SystemFailure(subject);
+        bytes.insert(bytes.end(), piece, piece + size);
+    }
+    return bytes;
+}
+
+} // namespace
+
+Step::Step(Host& host, const LoadedModule& loaded, std::string_view text)
+    : m_host(host), m_class(ClassNamed(text.substr(0, text.find(':'))))
+{
+    Check(loaded.Create(m_class.clsid, m_object), Name(), "the module cannot create this class");
+    if (text.size() == m_class.name.size())
+        return;
+    for (const auto item : std::views::split(text.substr(m_class.name.size() + 1), ','))
+        m_items.push_back(Parse({item.begin(), item.end()}));
+}
+
+Step::Item Step::Parse(std::string_view text) const
+{
+    const std::string subject = Name() + ":" + std::string(text);
+    if (text == "analyze") {
+        if (!m_class.analysis)
+            throw Failure(subject, "this class has no analysis");
+        return {Item::Kind::Analyze, subject};
+    }
+
+    const std::size_t equals = text.find('=');
+    if (equals == text.npos || equals + 1 == text.size())
+        throw Failure(subject, "an item is Setting=value, load=FILE, save=FILE or analyze");
+    const std::string_view name = text.substr(0, equals), value = text.substr(equals + 1);
+    if (name == "load" || name == "save")
+        return {name == "load" ? Item::Kind::Load : Item::Kind::Save, std::string(value)};
+
+    const CatalogueSetting* setting = m_class.FindSetting(name);
+    if (!setting)
+        throw Failure(subject, "no such setting; 'qrwhost describe " + Name() + "' shows them");
+    QRWCPP_SETTINGDATADESC descriptor{};
+    Check(m_object->GetSettingDescriptor(&setting->key, &descriptor), subject, "the module does not know the setting");
+    return {Item::Kind::Set, subject, setting->key, ParseValue(subject, descriptor.type, value)};
+}
+
+void Step::ApplyItems(Outputs& outputs) const
+{
+    for (const Item& item : m_items) {
+        switch (item.kind) {
+        case Item::Kind::Set:
+            Check(m_object->SetSettingData(&item.key, item.value.data(), u32(item.value.size())), item.text,
+                  "the module refuses the value");
+            break;
+        case Item::Kind::Load:
+            Load(item.text, outputs);
+            break;
+        case Item::Kind::Save:
+            Save(outputs.Add(item.text));
+            break;
+        case Item::Kind::Analyze:
+            Check(m_class.analysis->analyze(*m_object, kAudioContent), item.text, "the analysis failed");
+            break;
+        }
+    }
+}
+
+void Step::Load(const std::string& path, const Outputs& outputs) const
+{
+    try {
+        const SavedState state = DecodeState(ReadStateFile(outputs.Latest(path), path));
+        Check(LoadState(m_host.GetLedger(), *m_object, state, m_host.Package().Get()), path, "the module refuses the state");
+    } catch (const BadState& bad) {
+        throw Failure(path, bad.what());
+    }
+}
+
+void Step::Save(PendingFile& file) const
+{
+    SavedState state;
+    Check(SaveState(m_host.GetLedger(), *m_object, state), file.Path(), "the module cannot save its state");
+    const std::vector<u8> bytes = EncodeState(state);
+    file.Write(bytes.data(), bytes.size());
+    file.CheckWrites();
+}
+
+} // namespace StandIn::Cli

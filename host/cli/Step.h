@@ -1,0 +1,52 @@
+#pragma once
+
+#include "host/Catalogue.h"
+#include "host/LoadedModule.h"
+#include "host/cli/Outputs.h"
+#include "qrw/Persistent.h"
+
+namespace StandIn::Cli {
+
+/// "name" or "name:item,item,...": a new object of the module, and what is to be done to it. Raises Failure.
+class Step {
+public:
+    /// Refuses all that can be refused before any audio is read.
+    Step(Host& host, const LoadedModule& loaded, std::string_view text);
+
+    std::string Name() const { return std::string(m_class.name); }
+    const CatalogueClass& Class() const { return m_class; }
+    IQRW_Persistent& Object() const { return *m_object; }
+
+    /// Null when the object is of another kind.
+    template <class I>
+    Ref<I> As() const
+    {
+        Ref<I> wanted;
+        wanted.Query(*m_object);
+        return wanted;
+    }
+
+    /// In order. A filter that is to analyse must have its input by now.
+    void ApplyItems(Outputs& outputs) const;
+
+private:
+    struct Item {
+        enum class Kind { Set, Load, Save, Analyze };
+
+        Kind kind;
+        std::string text; ///< The file's name, or else the whole item.
+        GUID key{};
+        std::vector<u8> value;
+    };
+
+    Item Parse(std::string_view text) const;
+    void Load(const std::string& path, const Outputs& outputs) const;
+    void Save(PendingFile& file) const;
+
+    Host& m_host;
+    const CatalogueClass& m_class;
+    Ref<IQRW_Persistent> m_object;
+    std::vector<Item> m_items;
+};
+
+} // namespace StandIn::Cli
