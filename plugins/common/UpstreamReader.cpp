@@ -7,10 +7,11 @@
 
 using namespace QRWApiLib;
 
-HRESULT UpstreamReader::Read(i64 startFrame, i32 frames, const Consumer& consume, i32* framesRead)
+HRESULT UpstreamReader::Read(i64 startFrame, i32 frames, const Consumer& consume, i32* framesRead,
+                             IQRW_MemoryBuffer* buffer)
 {
     AudioBlock answer;
-    QRW_RETURN_IF_FAILED(Ask({MakeReadType(m_type, startFrame, frames)}, &answer));
+    QRW_RETURN_IF_FAILED(Ask({MakeReadType(m_type, startFrame, frames), buffer}, &answer));
     *framesRead = i32(answer.type.frameCount);
     if (*framesRead == 0)
         return S_OK;

@@ -19,8 +19,9 @@ public:
     {
     }
 
-    /// Asks once, and shows the answer where it lies, unless it is empty.
-    HRESULT Read(i64 startFrame, i32 frames, const Consumer& consume, i32* framesRead);
+    /// Asks once, and shows the answer where it lies, unless it is empty. With no buffer given, the source brings one.
+    HRESULT Read(i64 startFrame, i32 frames, const Consumer& consume, i32* framesRead,
+                 IQRW_MemoryBuffer* buffer = nullptr);
 
     /// Fills the caller's memory, asking as often as it takes. What lies past the end is silence.
     HRESULT ReadInto(i64 startFrame, std::span<float> samples);

@@ -1,6 +1,7 @@
 #include "plugins/denoise/ChannelEngines.h"
 
-#include "framework/process/BufferLocks.h"
+#include "framework/process/MediaRoutines.h"
+#include "plugins/common/UpstreamReader.h"
 
 #include <algorithm>
 
@@ -59,29 +60,20 @@ HRESULT CChannelEngines::FillEngineBlocks(const EngineInput& input, i64& filled)
     QRW_RETURN_IF_FAILED(EnsureRequest(m_cachedRequest));
     const ScopedInterfaceHolder holder(m_cachedRequest);
 
+    UpstreamReader reader(input.call, *m_cachedRequest, input.type);
+    const auto copyIn = [&](std::span<const float> piece) {
+        CopyIn(piece, filled);
+        return S_OK;
+    };
     while (filled < available) {
-        const QRW_AUDIOMEDIATYPE wanted = MakeReadType(input.type, m_nextBlockStart + filled, available - filled);
-        AudioBlock piece;
-        QRW_RETURN_IF_FAILED(ReadPiece(input.call, wanted, &piece));
-        if (piece.type.frameCount == 0)
+        i32 frames = 0;
+        QRW_RETURN_IF_FAILED(
+            reader.Read(m_nextBlockStart + filled, i32(available - filled), copyIn, &frames, m_inputBuffer.Get()));
+        if (frames == 0)
             break;
-        const CQRWCPP_MemoryBufferReadOnly lock(piece.buffer);
-        QRW_RETURN_IF_FAILED(lock.Result());
-        CopyIn(lock.Samples(piece.type), filled);
-        filled += piece.type.frameCount;
+        filled += frames;
     }
     return S_OK;
-}
-
-HRESULT CChannelEngines::ReadPiece(const FilterCall& call, const QRW_AUDIOMEDIATYPE& wanted, AudioBlock* piece)
-{
-    QRW_RETURN_IF_FAILED(m_cachedRequest->InitializeFrom(&call.request, 0));
-    QRW_RETURN_IF_FAILED(m_cachedRequest->AddEntry(&wanted, m_inputBuffer.Get()));
-    QRW_RETURN_IF_FAILED(call.source.Process(m_cachedRequest.Get(), call.kind));
-    QRW_RETURN_IF_FAILED(ReadResult(*m_cachedRequest, piece));
-    const bool fits =
-        piece->type.frameCount <= wanted.frameCount && CountChannels(piece->type.channelMask) == Channels();
-    return fits || piece->type.frameCount == 0 ? S_OK : QRW_E_FORMAT_MISMATCH;
 }
 
 void CChannelEngines::CopyIn(std::span<const float> interleaved, i64 first)

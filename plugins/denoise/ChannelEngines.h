@@ -37,8 +37,6 @@ public:
 
 private:
     HRESULT FillEngineBlocks(const EngineInput& input, i64& filled);
-    HRESULT ReadPiece(const QRWApiLib::FilterCall& call, const QRW_AUDIOMEDIATYPE& wanted,
-                      QRWApiLib::AudioBlock* piece);
     void CopyIn(std::span<const float> interleaved, i64 first);
 
     std::vector<CNoiseReduction> m_engines;
