@@ -61,14 +61,18 @@ HRESULT TimeFilter(benchmark::State& state, std::string_view className, const st
 struct Row {
     const char* className;
     std::vector<Setting> settings;
+    const char* variant = ""; // Tells the rows of one class apart.
 };
 
 const Row kRows[] = {
-    {"denoise"},                            //
-    {"stretch-gauss", {{"Ratio", 1.25}}},   //
-    {"stretch-overlap", {{"Ratio", 1.25}}}, //
-    {"stretch-wsola", {{"Tempo", 1.25}}},   //
-    {"pitch", {{"Pitch", 3.0}}},            //
+    {"denoise"},                                //
+    {"dc-offset"},                              //
+    {"dc-offset", {{"Mode", 0}}, "/high-pass"}, //
+    {"stretch-gauss", {{"Ratio", 1.25}}},       //
+    {"stretch-overlap", {{"Ratio", 1.25}}},     //
+    {"stretch-wsola", {{"Tempo", 1.25}}},       //
+    {"time-tone"},                              //
+    {"pitch", {{"Pitch", 3.0}}},                //
 };
 
 const bool kRegistered = [] {
@@ -77,7 +81,7 @@ const bool kRegistered = [] {
             if (FAILED(TimeFilter(state, row.className, row.settings)))
                 state.SkipWithError("the filter failed");
         };
-        benchmark::RegisterBenchmark((std::string("Filter/") + row.className).c_str(), time)
+        benchmark::RegisterBenchmark((std::string("Filter/") + row.className + row.variant).c_str(), time)
             ->ArgName("block")
             ->Arg(256)
             ->Arg(kBlockFrames);

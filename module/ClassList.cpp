@@ -15,9 +15,11 @@ constexpr std::initializer_list<const QRWApiLib::ClassEntry*> kClasses = {
     &kFadeOutClass,          //
     &kNoiseGateClass,        //
     &kNoiseReductionClass,   //
+    &kDCOffsetClass,         //
     &kStretchGaussianClass,  //
     &kStretchOverlapClass,   //
     &kStretchWsolaClass,     //
+    &kTimeToneClass,         //
     &kTimeToneObsoleteClass, //
     &kAddClass,              //
     &kCrossFadeClass,        //

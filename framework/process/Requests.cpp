@@ -57,6 +57,13 @@ HRESULT ReadResult(IQRW_ProcessRequest& request, AudioBlock* result)
     return readable || type->frameCount == 0 ? S_OK : QRW_E_FORMAT_MISMATCH;
 }
 
+HRESULT CheckAnswer(const QRW_AUDIOMEDIATYPE& asked, const QRW_AUDIOMEDIATYPE& answer)
+{
+    const bool fits = answer.frameCount > 0 && answer.frameCount <= asked.frameCount && answer.format == asked.format &&
+                      CountChannels(answer.channelMask) == CountChannels(asked.channelMask);
+    return fits || answer.frameCount == 0 ? S_OK : QRW_E_FORMAT_MISMATCH;
+}
+
 HRESULT ForwardEntry(IQRW_ProcessRequest& origin, const AudioBlock& entry, IQRW_ProcessRequest& into)
 {
     QRW_AUDIOMEDIATYPE* stored = nullptr;

@@ -90,6 +90,9 @@ HRESULT FindEntry(IQRW_ProcessRequest& request, const EntryRule& rule, AudioBloc
 /// A source's answer. One that no kernel could read (frames with no buffer, or not float) is QRW_E_FORMAT_MISMATCH.
 HRESULT ReadResult(IQRW_ProcessRequest& request, AudioBlock* result);
 
+/// QRW_E_FORMAT_MISMATCH for an answer with frames that the request has no room for: too many, or of another size.
+HRESULT CheckAnswer(const QRW_AUDIOMEDIATYPE& asked, const QRW_AUDIOMEDIATYPE& answer);
+
 /// Adds `entry` to a request that is made on behalf of `origin`, and has the host complete it.
 HRESULT ForwardEntry(IQRW_ProcessRequest& origin, const AudioBlock& entry, IQRW_ProcessRequest& into);
 

@@ -40,10 +40,7 @@ HRESULT UpstreamReader::Ask(const AudioBlock& entry, AudioBlock* answer)
     QRW_RETURN_IF_FAILED(m_request.AddEntry(&entry.type, entry.buffer.Get()));
     QRW_RETURN_IF_FAILED(m_call.source.Process(&m_request, m_call.kind));
     QRW_RETURN_IF_FAILED(ReadResult(m_request, answer));
-    const QRW_AUDIOMEDIATYPE& type = answer->type;
-    const bool fits = type.frameCount <= entry.type.frameCount &&
-                      CountChannels(type.channelMask) == CountChannels(m_type.channelMask);
-    return fits || type.frameCount == 0 ? S_OK : QRW_E_FORMAT_MISMATCH;
+    return CheckAnswer(entry.type, answer->type);
 }
 
 HRESULT UpstreamReader::AskInto(i64 startFrame, std::span<float> samples, i32* framesRead)

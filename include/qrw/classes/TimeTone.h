@@ -24,10 +24,12 @@ struct IQRW_Filter_Effect_ReduceTimeTone : IQRW_Filter_Effect {
     /// The crossfade back to the untouched signal after that, in ms: 0 to 10000, default 1000.
     virtual HRESULT QRW_CALL GetCrossfadeLength(i32* milliseconds) = 0; // 48
     virtual HRESULT QRW_CALL SetCrossfadeLength(i32 milliseconds) = 0;  // 49
-    /// The centre of the notch, in Hz: 1 to 8000, default 1000.
+    /// The centre of the notch, in Hz: 1 to 8000, default 1000. Blocks pass through when it is half their rate or
+    /// more, or so low that the notch would resonate.
     virtual HRESULT QRW_CALL GetFrequency(i32* hertz) = 0; // 50
     virtual HRESULT QRW_CALL SetFrequency(i32 hertz) = 0;  // 51
-    /// The quality factor of each section, kept as a float: no range, default 10. SetDefaults leaves it alone.
+    /// The quality factor of each section, kept as a float: default 10. SetDefaults leaves it alone. What is not a
+    /// finite float above 0 is E_INVALIDARG.
     virtual HRESULT QRW_CALL GetQ(double* quality) = 0; // 52
     virtual HRESULT QRW_CALL SetQ(double quality) = 0;  // 53
 };

@@ -1,0 +1,76 @@
+#include "plugins/time-tone/NotchCascade.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+double WholeMilliseconds(i64 frame, i32 sampleRate)
+{
+    return std::floor(double(frame) * 1000.0 / sampleRate);
+}
+
+CIIRUnitBase Design(const NotchCascade::Settings& settings, i32 sampleRate)
+{
+    CIIRUnitBase section;
+    section.Setup(sampleRate, settings.q, float(settings.frequencyHz), 0.0f, BiquadType::Notch);
+    return section;
+}
+
+/// Rounding to floats moves a section's poles off its zeros. A notch of a few hertz is narrower than that gap, and then
+/// the cascade resonates, or has a pole outside the unit circle and grows without bound.
+bool BlowsUp(const BiquadCoefficients& c, i32 stageCount)
+{
+    constexpr double kGreatestGain = 10.0;
+    const double a1 = double(c.a0Reciprocal) * c.a1;
+    const double a2 = double(c.a0Reciprocal) * c.a2;
+    const double poleCosine = -a1 / (1.0 + a2);
+    if (!(std::abs(poleCosine) < 1.0 && a2 < 1.0))
+        return true;
+    // It would be 0 in an exact notch. The section's highest gain is its hypotenuse with 1.
+    const double gainAtPoles =
+        c.a0Reciprocal * (2.0 * poleCosine + c.b1) / ((1.0 - a2) * std::sqrt(1.0 - poleCosine * poleCosine));
+    return std::pow(std::hypot(1.0, gainAtPoles), stageCount) > kGreatestGain;
+}
+
+} // namespace
+
+bool NotchCascade::Settings::Reaches(i64 frame, i32 sampleRate) const
+{
+    // No stream holds a tone at half its rate or above.
+    return WholeMilliseconds(frame, sampleRate) < durationMs + crossfadeMs && 2 * frequencyHz < sampleRate &&
+           !BlowsUp(Design(*this, sampleRate).Coefficients(), stageCount);
+}
+
+NotchCascade::NotchCascade(const Settings& settings, u32 channels, i32 sampleRate)
+    : m_settings(settings), m_channels(channels), m_sampleRate(sampleRate),
+      m_sections(channels * settings.stageCount, Design(settings, sampleRate)),
+      m_dry(std::size_t(DelayFrames()) * channels)
+{
+}
+
+void NotchCascade::Process(std::span<float> samples, i64 firstFrame)
+{
+    m_dry.insert(m_dry.end(), samples.begin(), samples.end());
+    for (std::size_t first = 0; first < m_sections.size(); first += m_channels)
+        CIIRUnitBase::ProcessInterleaved(std::span(m_sections).subspan(first, m_channels), samples, m_channels);
+    MixInDry(samples, m_dry, firstFrame);
+    m_dry.erase(m_dry.begin(), m_dry.begin() + std::ssize(samples));
+}
+
+void NotchCascade::MixInDry(std::span<float> samples, std::span<const float> dry, i64 firstFrame) const
+{
+    i64 frame = firstFrame;
+    for (std::size_t first = 0; first < samples.size(); first += m_channels, ++frame) {
+        const double fadedMs = WholeMilliseconds(frame, m_sampleRate) - m_settings.durationMs;
+        if (fadedMs < 0.0)
+            continue;
+        if (fadedMs >= m_settings.crossfadeMs) {
+            std::ranges::copy(dry.subspan(first, samples.size() - first), &samples[first]);
+            return;
+        }
+        const double share = float(fadedMs / m_settings.crossfadeMs);
+        for (std::size_t i = first; i < first + m_channels; ++i)
+            samples[i] = float(samples[i] * (1.0 - share) + share * dry[i]);
+    }
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "dsp/Biquad.h"
+
+#include <vector>
+
+/// Identical notch sections in series on every channel, and the crossfade from their output back to their input.
+class NotchCascade {
+public:
+    struct Settings {
+        i32 stageCount;
+        i32 durationMs;
+        i32 crossfadeMs;
+        i32 frequencyHz;
+        float q;
+
+        /// Whether anything is notched at this frame of a content or after it. Nothing is, where no sound
+        /// notch can be made.
+        bool Reaches(i64 frame, i32 sampleRate) const;
+    };
+
+    NotchCascade(const Settings& settings, u32 channels, i32 sampleRate);
+
+    bool Serves(u32 channels, i32 sampleRate) const { return channels == m_channels && sampleRate == m_sampleRate; }
+
+    /// How far the input comes out behind the notched signal that it is mixed with.
+    i64 DelayFrames() const { return 2 * m_settings.stageCount; }
+
+    /// Works on interleaved frames in place. The crossfade takes the first of them for `firstFrame` of the content.
+    /// When memory is short it raises, and leaves the cascade as it was.
+    void Process(std::span<float> samples, i64 firstFrame);
+
+private:
+    void MixInDry(std::span<float> samples, std::span<const float> dry, i64 firstFrame) const;
+
+    Settings m_settings;
+    u32 m_channels;
+    i32 m_sampleRate;
+    std::vector<CIIRUnitBase> m_sections; // Stage by stage, with the channels of a stage side by side.
+    std::vector<float> m_dry;             // The delayed input; between blocks, DelayFrames of it.
+};

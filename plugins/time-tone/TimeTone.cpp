@@ -1,0 +1,201 @@
+#include "qrw/classes/TimeTone.h"
+
+#include "framework/object/ModuleGlobals.h"
+#include "framework/process/Filter.h"
+#include "plugins/Classes.h"
+#include "plugins/common/TimeToneSettings.h"
+#include "plugins/time-tone/NotchCascade.h"
+
+#include <limits>
+
+using namespace QRWApiLib;
+
+namespace {
+
+constexpr IntegerSetting kStageCount = TimeToneSettings::StageCount(SETTING_TimeTone_StageCount, kStructureChanged);
+constexpr IntegerSetting kDuration = TimeToneSettings::Duration(SETTING_TimeTone_Duration, kContentChanged);
+constexpr IntegerSetting kCrossfade =
+    TimeToneSettings::CrossfadeLength(SETTING_TimeTone_CrossfadeLength, kContentChanged);
+constexpr IntegerSetting kFrequency = TimeToneSettings::Frequency(SETTING_TimeTone_Frequency, kContentChanged);
+constexpr DoubleSetting kQ{
+    .id = SETTING_TimeTone_Q, .initial = 10.0, .change = kContentChanged, .keptBySetDefaults = true};
+
+struct CQRW_Filter_Effect_ReduceTimeTone_AudioContentData : CQRWCPP_SampleContentDataItem {
+    using CQRWCPP_SampleContentDataItem::CQRWCPP_SampleContentDataItem;
+
+    void Invalidate() override
+    {
+        format.reset();
+        cascade.reset();
+    }
+
+    bool IsContinuedBy(const QRW_AUDIOMEDIATYPE& block) const
+    {
+        return cascade && cascade->Serves(CountChannels(block.channelMask), block.sampleRate) &&
+               nextFrame == i64{block.startFrame};
+    }
+
+    NegotiatedFormat format;
+    RequestPtr fillRequest;
+    std::optional<NotchCascade> cascade;
+    std::optional<i64> nextFrame; // Empty until the cascade has delivered a block.
+};
+
+using Content = CQRW_Filter_Effect_ReduceTimeTone_AudioContentData;
+
+class CQRW_Filter_Effect_ReduceTimeTone : public CQRW_ContentFilterT<IQRW_Filter_Effect_ReduceTimeTone, Content> {
+public:
+    static constexpr ClassDescription kClass{CLSID_TimeTone, CLASSTYPE_AudioFilter, kStringReduceTimeTone};
+
+    CQRW_Filter_Effect_ReduceTimeTone() : CQRW_ContentFilterT(kClass, SETTING_TimeTone_Enabled) {}
+
+    HRESULT QRW_CALL GetStageCount(i32* value) override { return ReadSetting(m_stageCount, value); }
+    HRESULT QRW_CALL SetStageCount(i32 value) override { return Change(kStageCount, m_stageCount, value); }
+    HRESULT QRW_CALL GetDuration(i32* value) override { return ReadSetting(m_duration, value); }
+    HRESULT QRW_CALL SetDuration(i32 value) override { return Change(kDuration, m_duration, value); }
+    HRESULT QRW_CALL GetCrossfadeLength(i32* value) override { return ReadSetting(m_crossfade, value); }
+    HRESULT QRW_CALL SetCrossfadeLength(i32 value) override { return Change(kCrossfade, m_crossfade, value); }
+    HRESULT QRW_CALL GetFrequency(i32* value) override { return ReadSetting(m_frequency, value); }
+    HRESULT QRW_CALL SetFrequency(i32 value) override { return Change(kFrequency, m_frequency, value); }
+    HRESULT QRW_CALL GetQ(double* value) override { return ReadSetting(m_q, value); }
+
+    HRESULT QRW_CALL SetQ(double value) override
+    {
+        if (!(std::abs(value) <= std::numeric_limits<float>::max() && float(value) > 0.0f))
+            return E_INVALIDARG;
+        // Narrowed only after the comparison, so a value that no float holds always counts as a change.
+        return ChangeSetting(kQ, m_q, value, [this] {
+            m_q = float(m_q);
+            Contents().Clear();
+        });
+    }
+
+private:
+    HRESULT DeclareSettings() override
+    {
+        QRW_RETURN_IF_FAILED(Declare(kStageCount, &Interface::GetStageCount, &Interface::SetStageCount));
+        QRW_RETURN_IF_FAILED(Declare(kDuration, &Interface::GetDuration, &Interface::SetDuration));
+        QRW_RETURN_IF_FAILED(Declare(kCrossfade, &Interface::GetCrossfadeLength, &Interface::SetCrossfadeLength));
+        QRW_RETURN_IF_FAILED(Declare(kFrequency, &Interface::GetFrequency, &Interface::SetFrequency));
+        return Declare(kQ, &Interface::GetQ, &Interface::SetQ);
+    }
+
+    HRESULT Change(const IntegerSetting& setting, i32& field, i32 value)
+    {
+        return ChangeSetting(setting, field, value, [this] { Contents().Clear(); });
+    }
+
+    bool IsNeutral() const override { return m_stageCount == 0; }
+
+    HRESULT NegotiateMediaTypes(const FilterCall& call, Content& content) override
+    {
+        return NegotiateFloatMediaType(call.source, call.request, call.kind, content.format);
+    }
+
+    HRESULT RenderBlock(const FilterCall& call, Content& content) override
+    {
+        QRW_RETURN_IF_FAILED(EnsureFloatMediaType(call, content.format));
+        EntryRule rule = EntryRule::Like(*content.format);
+        rule.needsFrames = true;
+        AudioBlock entry;
+        QRW_RETURN_IF_FAILED(FindEntry(call.request, rule, &entry));
+        const NotchCascade::Settings settings{m_stageCount, m_duration, m_crossfade, m_frequency, float(m_q)};
+        if (!settings.Reaches(entry.type.startFrame, entry.type.sampleRate))
+            return call.PassThrough();
+
+        if (!content.IsContinuedBy(entry.type)) {
+            content.nextFrame.reset();
+            content.cascade.emplace(settings, CountChannels(entry.type.channelMask), i32{entry.type.sampleRate});
+            m_kept.buffer.Reset();
+        }
+        return FillBlock(call, content, entry);
+    }
+
+    // Whatever can fail comes before the cascade moves on, so that a failed block can be asked for again.
+    HRESULT FillBlock(const FilterCall& call, Content& content, AudioBlock& entry)
+    {
+        // The source is read ahead by the cascade's delay. A new cascade needs the frames before those too, and what
+        // it makes of them is dropped.
+        const i64 start = entry.type.startFrame;
+        const i64 delay = content.cascade->DelayFrames();
+        const i64 leadIn = content.nextFrame ? 0 : delay;
+        QRW_AUDIOMEDIATYPE input = entry.type;
+        input.startFrame += delay - leadIn;
+        input.frameCount += leadIn;
+        QRW_RETURN_IF_FAILED(PrepareKeptBuffer(call, input));
+        i64 framesRead = 0;
+        QRW_RETURN_IF_FAILED(ReadIntoKeptBuffer(call, content, input, &framesRead));
+        const CQRWCPP_MemoryBufferModify inputLock(m_kept.buffer);
+        QRW_RETURN_IF_FAILED(inputLock.Result());
+
+        if (!entry.buffer)
+            QRW_RETURN_IF_FAILED(CreateBufferFor(call.request, entry.type, entry.buffer.Put()));
+        QRW_RETURN_IF_FAILED(call.request.SetResult(&entry.type, entry.buffer.Get()));
+        const CQRWCPP_MemoryBufferLockInvalidateAndModify outputLock(entry.buffer);
+        QRW_RETURN_IF_FAILED(outputLock.Result());
+
+        const std::span<float> samples = inputLock.Samples(input);
+        const std::span<float> output = outputLock.Samples(entry.type);
+        // Past the content's end there is silence.
+        std::ranges::fill(samples.subspan(std::size_t(framesRead) * CountChannels(input.channelMask)), 0.0f);
+        content.cascade->Process(samples, start);
+        std::ranges::copy(samples.last(output.size()), output.begin());
+        content.nextFrame = start + entry.type.frameCount;
+        return S_OK;
+    }
+
+    HRESULT PrepareKeptBuffer(const FilterCall& call, const QRW_AUDIOMEDIATYPE& input)
+    {
+        if (!m_kept.buffer || m_kept.type.channelMask != input.channelMask ||
+            m_kept.buffer->GetFrameCapacity() < input.frameCount) {
+            m_kept = {input};
+            QRW_RETURN_IF_FAILED(CreateBufferFor(call.request, input, m_kept.buffer.Put()));
+        }
+        return m_kept.buffer->Invalidate();
+    }
+
+    /// Reads the frames of `input` piece by piece, as far as the content has them.
+    HRESULT ReadIntoKeptBuffer(const FilterCall& call, Content& content, const QRW_AUDIOMEDIATYPE& input,
+                               i64* framesRead)
+    {
+        QRW_RETURN_IF_FAILED(EnsureRequest(content.fillRequest));
+        const ScopedInterfaceHolder holder(content.fillRequest);
+        IQRW_ProcessRequest& request = *content.fillRequest;
+        QRW_RETURN_IF_FAILED(request.InitializeFrom(&call.request, 0));
+
+        const i64 frames = std::min<i64>({input.frameCount, content.format->frameCount - input.startFrame});
+        for (*framesRead = 0; *framesRead < frames;) {
+            const QRW_AUDIOMEDIATYPE piece = MakeReadType(input, input.startFrame + *framesRead, frames - *framesRead);
+            BufferPtr view;
+            QRW_RETURN_IF_FAILED(GetAudioFormatService()->CreateMemoryBufferView(
+                &input, m_kept.buffer.Get(), i32(*framesRead), i32(piece.frameCount), view.Put()));
+            QRW_RETURN_IF_FAILED(request.ClearEntries());
+            QRW_RETURN_IF_FAILED(request.AddEntry(&piece, view.Get()));
+            QRW_RETURN_IF_FAILED(call.source.Process(&request, call.kind));
+            const QRW_AUDIOMEDIATYPE* answer = nullptr;
+            QRW_RETURN_IF_FAILED(request.GetResultType(&answer));
+            QRW_RETURN_IF_FAILED(CheckAnswer(piece, *answer));
+            if (answer->frameCount == 0)
+                break;
+            *framesRead += answer->frameCount;
+        }
+        return S_OK;
+    }
+
+    HRESULT ReleaseProcessResources() override
+    {
+        m_kept.buffer.Reset();
+        return CQRW_ContentFilterT::ReleaseProcessResources();
+    }
+
+    i32 m_stageCount = kStageCount.initial;
+    i32 m_duration = kDuration.initial;
+    i32 m_crossfade = kCrossfade.initial;
+    i32 m_frequency = kFrequency.initial;
+    double m_q = kQ.initial; // Always a value that a float holds.
+    AudioBlock m_kept;       // Where the source's frames arrive, for every content in turn.
+};
+
+} // namespace
+
+const ClassEntry kTimeToneClass = MakeClassEntry<CQRW_Filter_Effect_ReduceTimeTone>();

@@ -1,0 +1,158 @@
+#include "qrw/classes/TimeTone.h"
+
+#include "tests/support/ModuleTest.h"
+
+#include <cmath>
+#include <numbers>
+
+namespace {
+
+constexpr i32 kRate = 8000;
+constexpr i64 kFramesPerMs = kRate / 1000;
+
+/// Three stages at 1000 Hz for 10 ms, then 5 ms of crossfade.
+class TimeTone : public ModuleTest {
+protected:
+    static constexpr int kStages = 3;
+    static constexpr i64 kDelay = 2 * kStages;
+    static constexpr double kRounding = 1e-5;
+
+    TimeTone()
+    {
+        EXPECT_OK(filter->SetStageCount(kStages));
+        EXPECT_OK(filter->SetDuration(10));
+        EXPECT_OK(filter->SetCrossfadeLength(5));
+    }
+
+    /// The cookbook's notch with Q 10, over and over, in double precision.
+    static std::vector<double> Notched(std::vector<double> signal)
+    {
+        const double w = 2.0 * std::numbers::pi * 1000.0 / kRate, alpha = std::sin(w) / 20.0;
+        for (int stage = 0; stage < kStages; ++stage) {
+            double x1 = 0.0, x2 = 0.0, y1 = 0.0, y2 = 0.0;
+            for (double& sample : signal) {
+                const double y = (sample + x2 - 2.0 * std::cos(w) * (x1 - y1) - (1.0 - alpha) * y2) / (1.0 + alpha);
+                x2 = std::exchange(x1, sample);
+                y2 = std::exchange(y1, y);
+                sample = y;
+            }
+        }
+        return signal;
+    }
+
+    /// The clip from `start` on. The crossfade's clock runs kDelay frames early in the first block.
+    static MemoryClip Expected(const MemoryClip& clip, i64 start, i64 firstBlockFrames)
+    {
+        MemoryClip out = Slice(clip, start, clip.Frames() - start);
+        for (int channel = 0; channel < clip.Channels(); ++channel) {
+            const MemoryClip dry = Channel(out, channel);
+            std::vector<double> padded(dry.samples.begin(), dry.samples.end());
+            padded.resize(padded.size() + kDelay);
+            const std::vector<double> notched = Notched(padded);
+            for (i64 i = 0; i < out.Frames(); ++i) {
+                const i64 ms = (start + i + (i < firstBlockFrames ? kDelay : 0)) / kFramesPerMs;
+                const double share = std::clamp(double(ms - 10) / 5.0, 0.0, 1.0);
+                out.At(i, channel) = float(notched[std::size_t(i + kDelay)] * (1.0 - share) + share * dry.At(i));
+            }
+        }
+        return out;
+    }
+
+    Ref<IQRW_Filter_Effect_ReduceTimeTone> filter = Create(CLSID_TimeTone);
+};
+
+TEST_F(TimeTone, NotchesThenFadesBackInBlocksOfAnySizeAndAfterASeek)
+{
+    for (const Layout layout : {kMono, kStereo, kSurround}) {
+        const MemoryClip clip = Noise(layout.At(kRate), 200);
+        Chain chain = Wire(filter, clip);
+        for (const i32 block : {1, 5, 32, 100, 200}) {
+            SCOPED_TRACE(block);
+            chain.entryBuffer = block != 5;
+            chain.Source().AnswerInPiecesOf(block == 32 ? 7 : 1000);
+            EXPECT_TRUE(SameAudio(chain.Render(block), Expected(clip, 0, block), kRounding));
+            EXPECT_TRUE(SameAudio(chain.Read(85, 115, block), Expected(clip, 85, block), kRounding));
+        }
+    }
+}
+
+TEST_F(TimeTone, WithNoCrossfadeSwitchesAtTheDuration)
+{
+    const MemoryClip clip = Noise(kMono.At(kRate), 200);
+    ASSERT_OK(filter->SetCrossfadeLength(0));
+    EXPECT_TRUE(SameAudio(Render(filter, clip, 50), Join(Slice(Expected(clip, 0, 50), 0, 80), Slice(clip, 80, 120)),
+                          kRounding));
+}
+
+TEST_F(TimeTone, FramesPastTheEndAreSilence)
+{
+    for (const i64 frames : {1, 4, 50}) {
+        const MemoryClip clip = Noise(kStereo.At(kRate), frames);
+        for (const i64 announced : {frames, frames + 10}) {
+            Chain chain = Wire(filter, clip);
+            chain.Source().Offer({StandIn::FloatType(clip.channelMask, kRate, announced)});
+            EXPECT_TRUE(SameAudio(Slice(chain.Render(3), 0, frames), Expected(clip, 0, 3), kRounding));
+        }
+    }
+}
+
+TEST_F(TimeTone, ServesContentsOfDifferentLayoutsInTurn)
+{
+    const MemoryClip clips[] = {Noise(kSurround.At(kRate), 96), Noise(kMono.At(kRate), 96)};
+    Chain chain = Wire(filter, clips[0]);
+    chain.Source().SetClip(std::make_shared<MemoryClip>(clips[1]), 1);
+    for (i64 start = 0; start < 96; start += 32) {
+        for (const u32 tag : {0, 1}) {
+            chain.key.Tag = tag;
+            EXPECT_TRUE(SameAudio(chain.Read(start, 32), Slice(Expected(clips[tag], 0, 32), start, 32), kRounding));
+        }
+    }
+}
+
+TEST_F(TimeTone, AFailedBlockCanBeAskedForAgain)
+{
+    const MemoryClip clip = Noise(kMono.At(kRate), 120);
+    for (const char* call : {"CreateMemoryBufferView", "SetResult"}) {
+        Chain chain = Wire(filter, clip);
+        for (const i64 start : {0, 60}) {
+            // The source sets the first result.
+            ledger.FailCall(call, call == std::string_view("SetResult") ? 2 : 1);
+            EXPECT_RESULT(chain.Fill(start, 60).result, StandIn::Ledger::kInjectedFailure);
+            EXPECT_TRUE(SameAudio(chain.Fill(start, 60).audio, Slice(Expected(clip, 0, 60), start, 60), kRounding));
+        }
+    }
+}
+
+TEST_F(TimeTone, ANewSettingTakesEffectAtTheNextBlock)
+{
+    const MemoryClip clip = Noise(kMono.At(kRate), 120);
+    Chain chain = Wire(filter, clip);
+    ASSERT_OK(filter->SetFrequency(2000));
+    ASSERT_OK(chain.Fill(0, 20).result);
+    ASSERT_OK(filter->SetFrequency(1000));
+    EXPECT_TRUE(SameAudio(chain.Fill(20, 100).audio, Expected(clip, 20, 100), kRounding));
+}
+
+TEST_F(TimeTone, QIsAFiniteFloatAboveZeroThatSetDefaultsKeeps)
+{
+    ASSERT_OK(filter->SetQ(0.1));
+    for (const double q : {0.0, -1.0, 1e-60, 1e60, HUGE_VAL, std::nan("")})
+        EXPECT_RESULT(filter->SetQ(q), E_INVALIDARG) << q;
+    ASSERT_OK(filter->SetDefaults());
+    EXPECT_EQ(GetSetting<double>(*filter, SETTING_TimeTone_Q), double(0.1f));
+}
+
+TEST_F(TimeTone, PassesThroughWhereTheNotchWouldBlowUp)
+{
+    ASSERT_OK(filter->SetStageCount(10));
+    const std::tuple<i32, i32, double> cases[] = {
+        {11025, 8000, 10.0}, {8000, 4000, 10.0}, {96000, 1, 10.0}, {192000, 10, 10.0}, {48000, 1000, 1e-44}};
+    for (const auto& [rate, frequency, q] : cases) {
+        ASSERT_OK(filter->SetFrequency(frequency));
+        ASSERT_OK(filter->SetQ(q));
+        const MemoryClip clip = Noise(kMono.At(rate), 100);
+        EXPECT_TRUE(SameAudio(Render(filter, clip), clip)) << frequency << " Hz at " << rate;
+    }
+}
+
+} // namespace
