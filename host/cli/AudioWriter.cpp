@@ -40,7 +40,8 @@ int FormatByExtension(const std::string& path)
 
 SF_INFO ChooseFormat(const std::string& path, const QRW_AUDIOMEDIATYPE& type)
 {
-    SF_INFO info{.samplerate = type.sampleRate, .channels = ChannelCount(type.channelMask), .format = FormatByExtension(path)};
+    SF_INFO info{
+        .samplerate = type.sampleRate, .channels = ChannelCount(type.channelMask), .format = FormatByExtension(path)};
     const int container = info.format & SF_FORMAT_TYPEMASK;
     const auto exceeds = [&](int bytesPerSample) {
         return type.frameCount > kMaxSmallFileBytes / (bytesPerSample * info.channels);
@@ -51,6 +52,9 @@ SF_INFO ChooseFormat(const std::string& path, const QRW_AUDIOMEDIATYPE& type)
         info.format = SF_FORMAT_WAVEX | SF_FORMAT_FLOAT;
     else if (container == SF_FORMAT_AIFF && exceeds(3))
         throw Failure(path, "the format cannot hold more than 4 GB");
+    else if (type.frameCount == 0 &&
+             (container == SF_FORMAT_MPEG || (info.format & SF_FORMAT_SUBMASK) == SF_FORMAT_OPUS))
+        throw Failure(path, "the format cannot hold an empty clip");
     return info;
 }
 
@@ -65,8 +69,12 @@ SF_VIRTUAL_IO g_pendingFileAccess{
         struct stat status {};
         return fstat(Pending(file).Descriptor(), &status) == 0 ? status.st_size : -1;
     },
-    .seek = [](sf_count_t offset, int from, void* file) -> sf_count_t { return lseek(Pending(file).Descriptor(), offset, from); },
-    .read = [](void* data, sf_count_t size, void* file) -> sf_count_t { return read(Pending(file).Descriptor(), data, size); },
+    .seek = [](sf_count_t offset, int from, void* file) -> sf_count_t {
+        return lseek(Pending(file).Descriptor(), offset, from);
+    },
+    .read = [](void* data, sf_count_t size, void* file) -> sf_count_t {
+        return read(Pending(file).Descriptor(), data, size);
+    },
     .write = [](const void* data, sf_count_t size, void* file) { return Pending(file).Write(data, size) ? size : 0; },
     .tell = [](void* file) -> sf_count_t { return lseek(Pending(file).Descriptor(), 0, SEEK_CUR); },
 };

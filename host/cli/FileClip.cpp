@@ -1,6 +1,7 @@
 #include "host/cli/FileClip.h"
 
 #include "host/cli/Failure.h"
+#include "host/cli/StatusLine.h"
 
 namespace StandIn::Cli {
 
@@ -21,17 +22,30 @@ bool SeeksFreely(const SF_INFO& info)
 
 } // namespace
 
-FileClip::FileClip(std::string path) : m_path(std::move(path)), m_file(sf_open(m_path.c_str(), SFM_READ, &m_info), sf_close)
+FileClip::FileClip(std::string path)
+    : m_path(std::move(path)), m_file(sf_open(m_path.c_str(), SFM_READ, &m_info), sf_close)
 {
     if (!m_file)
         throw Failure(m_path, SoundFileError(nullptr));
     if (m_info.channels > int(QRW_MAX_CHANNELS))
         throw Failure(m_path, "has more than 31 channels");
-    if (m_info.frames < 0 || m_info.frames == SF_COUNT_MAX)
-        throw Failure(m_path, "does not tell its length");
+    m_window.resize((kLookBackFrames + kWindowFrames) * m_info.channels);
+    if (m_info.frames == SF_COUNT_MAX)
+        MeasureLength();
     m_layout = ChannelLayout::OfFile(m_file.get(), m_info);
     m_type = FloatType(m_layout.Mask(), m_info.samplerate, m_info.frames);
-    m_window.resize((kLookBackFrames + kWindowFrames) * m_info.channels);
+}
+
+/// A file that was encoded into a pipe does not know how long it is, and the filters must.
+void FileClip::MeasureLength()
+{
+    while (const sf_count_t frames = sf_readf_float(m_file.get(), m_window.data(), kWindowFrames)) {
+        CheckNotCancelled();
+        if (sf_error(m_file.get()) != SF_ERR_NO_ERROR)
+            throw Failure(m_path, SoundFileError(m_file.get()));
+        m_filePosition += frames;
+    }
+    m_info.frames = m_filePosition;
 }
 
 void FileClip::CheckReads() const

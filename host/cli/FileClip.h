@@ -19,6 +19,7 @@ public:
     HRESULT Read(i64 firstFrame, std::span<float> samples) override;
 
 private:
+    void MeasureLength();
     HRESULT MoveWindow(i64 frame);
     HRESULT ReadFile(i64 firstFrame, std::span<float> samples);
 

@@ -79,7 +79,6 @@ void WriteContent(const Session& session, StatusLine& status, const std::string&
     std::vector<float> gathered(std::max<i64>(kSamplesPerWrite / blockSamples, 1) * blockSamples);
 
     for (i64 position = 0; position < length;) {
-        status.ShowProgress(position, length);
         std::size_t filled = 0;
         while (filled < gathered.size() && position < length) {
             CheckNotCancelled();
@@ -89,6 +88,7 @@ void WriteContent(const Session& session, StatusLine& status, const std::string&
             position += frames;
         }
         writer.Write(std::span(gathered).first(filled));
+        status.ShowProgress(position, length);
     }
     writer.Finish();
 }
@@ -107,7 +107,9 @@ void WriteDemonstrationClip(const std::string& path)
     constexpr i32 kRate = 48000;
     MemoryClip clip(std::vector<float>(2 * 2 * kRate), QRW_CHANNELS_STEREO, kRate);
     for (i64 frame = 0; frame < clip.Frames(); ++frame) {
-        const auto tone = [frame](double hertz) { return 0.1 * std::sin(2.0 * std::numbers::pi * hertz * double(frame) / kRate); };
+        const auto tone = [frame](double hertz) {
+            return 0.1 * std::sin(2.0 * std::numbers::pi * hertz * double(frame) / kRate);
+        };
         clip.At(frame, 0) = float(0.1 + tone(220.0) + tone(275.0));
         clip.At(frame, 1) = float(0.1 + tone(220.0) + tone(330.0));
     }
@@ -120,7 +122,8 @@ void WriteDemonstrationClip(const std::string& path)
 
 } // namespace
 
-void Render(const Session& session, const std::string& in, const std::string& out, const std::vector<std::string>& texts)
+void Render(const Session& session, const std::string& in, const std::string& out,
+            const std::vector<std::string>& texts)
 {
     std::vector<Step> steps;
     for (const std::string& text : texts) {
@@ -160,7 +163,8 @@ void BlendFiles(const Session& session, const std::string& a, const std::string&
 
     Input inputA(session, a), inputB(session, b);
     if (!SameStream(inputA.Type(), inputB.Type()))
-        Check(QRW_E_FORMAT_MISMATCH, a + " [" + LayoutText(inputA.Type()) + "] and " + b + " [" + LayoutText(inputB.Type()) + "]",
+        Check(QRW_E_FORMAT_MISMATCH,
+              a + " [" + LayoutText(inputA.Type()) + "] and " + b + " [" + LayoutText(inputB.Type()) + "]",
               "the inputs do not match");
     const i64 length = std::max(i64{inputA.Type().frameCount}, i64{inputB.Type().frameCount});
 
@@ -172,7 +176,8 @@ void BlendFiles(const Session& session, const std::string& a, const std::string&
         inputB.Read(samplesB);
         const double startPos = double(block.startFrame) / double(length);
         const double endPos = double(block.startFrame + block.frameCount) / double(length);
-        Check(Blend(session.host, *effect, startPos, endPos, block, samples, samplesB, samples), name, "cannot blend the audio");
+        Check(Blend(session.host, *effect, startPos, endPos, block, samples, samplesB, samples), name,
+              "cannot blend the audio");
     };
     WriteContent(session, *status, out, BlockOf(inputA.Type(), 0, length), blend);
 }

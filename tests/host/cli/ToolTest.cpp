@@ -32,6 +32,9 @@ protected:
         std::string name = fs::temp_directory_path() / "qrwhost-test-XXXXXX";
         m_root = mkdtemp(name.data());
         fs::create_directory(Path(""));
+        // The Vorbis encoder leaks inside the system's libraries, which must not hide a leak of ours.
+        std::ofstream(Path("../leaks")) << "leak:libvorbis\nleak:libogg\n";
+        setenv("LSAN_OPTIONS", "suppressions=../leaks:print_suppressions=0", 1);
     }
 
     ~Tool() override { fs::remove_all(m_root); }
@@ -154,7 +157,10 @@ TEST_F(Tool, RendersTheSameAtAnyBlockSizeFromAnyFormat)
     clip.At(69000, 1) = -0.25f;
     Write("in.wav", clip);
     Write("in.flac", clip, SF_FORMAT_FLAC | SF_FORMAT_PCM_24);
-    for (const std::string input : {"--block 37 in.wav", "in.wav", "--block 100000 in.wav", "in.flac"}) {
+    // The same file with no length in its header, as an encoder leaves it in a pipe.
+    std::ofstream(Path("endless.flac")) << Bytes("in.flac").replace(22, 4, 4, '\0');
+    for (const std::string input :
+         {"--block 37 in.wav", "in.wav", "--block 100000 in.wav", "in.flac", "endless.flac"}) {
         Run("render " + input + " out.wav normalize:TargetPeak=50");
         EXPECT_TRUE(SameAudio(Read("out.wav"), Scaled(clip, 2.0f), input.ends_with("wav") ? 0.0 : 1e-6)) << input;
     }
@@ -192,6 +198,16 @@ TEST_F(Tool, KeepsEachSpeakerAcrossFormatsThatOrderThemDifferently)
     Run("render out.ogg out.wav normalize:Enabled=0");
     EXPECT_NEAR(Rms(Channel(Read("out.ogg"), 1)), Rms(tone), 0.05);
     EXPECT_NEAR(Rms(Channel(Read("out.wav"), 2)), Rms(tone), 0.05);
+}
+
+TEST_F(Tool, WaveEffectsComeAfterAllFilters)
+{
+    // The canceller leaves a mono block alone; had it come first, it would have silenced these equal channels.
+    Write("in.wav", Constant(kStereo, 10, 0.25f));
+    Run("render in.wav mono.wav vocal-cancel bilingual:Mode=1");
+    EXPECT_TRUE(SameAudio(Read("mono.wav"), Constant(kMono, 10, 0.25f)));
+    Run("render in.wav stereo.wav vocal-cancel");
+    EXPECT_TRUE(SameAudio(Read("stereo.wav"), Constant(kStereo, 10, 0.0f)));
 }
 
 TEST_F(Tool, BlendsOverTheLongerInput)
