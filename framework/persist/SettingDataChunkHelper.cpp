@@ -3,6 +3,17 @@
 #include "framework/persist/Records.h"
 
 namespace QRWApiLib {
+namespace {
+
+/// A value that its setting refuses costs that one setting, not the rest of the state. Any other failure would lose a
+/// good value unnoticed.
+HRESULT SkipIfRefused(HRESULT result)
+{
+    const bool refused = result == E_INVALIDARG || result == E_POINTER || result == E_ACCESSDENIED;
+    return FAILED(result) && !refused ? result : S_OK;
+}
+
+} // namespace
 
 void CQRWCPP_SettingDataChunkHelper::Bind(IQRWCPP_SettingDataInfo& settings, bool type2)
 {
@@ -32,18 +43,15 @@ HRESULT CQRWCPP_SettingDataChunkHelper::ReadRecord(IQRW_ChunkReader& reader)
     if (type == 0)
         return S_FALSE;
 
-    // A value that its setter refuses costs that one setting, not the rest of the state.
     if (type == QRW_SETTINGTYPE_OBJECT) {
         CQRWCPP_InterfacePtr<IUnknown> object;
         QRW_RETURN_IF_FAILED(ReadObjectEntry(reader, size, object));
-        m_settings->SetSettingObject(&key, object.Get());
-    } else {
-        RecordBuffer record;
-        QRW_RETURN_IF_FAILED(record.Reset(size));
-        QRW_RETURN_IF_FAILED(record.Read(reader));
-        m_settings->SetSettingData(&key, record.Data(), size);
+        return SkipIfRefused(m_settings->SetSettingObject(&key, object.Get()));
     }
-    return S_OK;
+    RecordBuffer record;
+    QRW_RETURN_IF_FAILED(record.Reset(size));
+    QRW_RETURN_IF_FAILED(record.Read(reader));
+    return SkipIfRefused(m_settings->SetSettingData(&key, record.Data(), size));
 }
 
 HRESULT CQRWCPP_SettingDataChunkHelper::WriteContent(IQRW_ChunkWriter& writer)

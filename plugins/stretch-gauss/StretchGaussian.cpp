@@ -72,7 +72,7 @@ public:
     {
         return ChangeSetting(kWindowLength, m_windowMs, value, [this] {
             Contents().InvalidateAll();
-            SetHopLength(m_hopMs);
+            return SetHopLength(m_hopMs);
         });
     }
 

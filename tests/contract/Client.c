@@ -538,22 +538,18 @@ static void CheckClass(const Class* expected, const ClassInfo* listed)
     CHECK(PLAIN_SLOT(object, 2)(object) == 0);
 }
 
-/// Checks the classes that the package lists, which must come in the table's order, and answers their number.
-static int CheckPackage(void)
+/// The package lists exactly the table's classes, in its order.
+static void CheckPackage(void)
 {
     Query(g_package, "37E35F59-9B42-4572-BBA0-644EDB91960D");
-    const int count = PLAIN_SLOT(g_package, 4)(g_package);
-    size_t row = 0;
-    for (int i = 0; i < count; ++i) {
+    CHECK(PLAIN_SLOT(g_package, 4)(g_package) == COUNT(kClasses));
+    for (size_t i = 0; i < COUNT(kClasses); ++i) {
         g_detail = "next class";
         ClassInfo listed = {.words = {1100}};
-        CHECK(SLOT(g_package, 5, int32_t, ClassInfo*)(g_package, i, &listed) == 0);
-        while (row < COUNT(kClasses) && !IsGuid(listed.bytes + 4, kClasses[row].clsid))
-            ++row;
-        CHECK(row < COUNT(kClasses));
-        CheckClass(&kClasses[row++], &listed);
+        CHECK(SLOT(g_package, 5, int32_t, ClassInfo*)(g_package, (int32_t)i, &listed) == 0);
+        CHECK(IsGuid(listed.bytes + 4, kClasses[i].clsid));
+        CheckClass(&kClasses[i], &listed);
     }
-    return count;
 }
 
 static Slot LoadExport(const char* file, const char* name)
@@ -587,7 +583,7 @@ int main(int argc, char** argv)
     for (uint32_t stage = 0; stage < 3; ++stage)
         CHECK(SLOT(library, 8, Object*, uint32_t)(library, host, stage) == 0);
     CHECK(g_package);
-    const int checked = CheckPackage();
+    CheckPackage();
 
     g_subject = "shut-down";
     g_detail = "";
@@ -597,6 +593,6 @@ int main(int argc, char** argv)
     Release(host);
     CHECK(g_liveObjects == 0);
 
-    printf("%d of %d classes checked\n", checked, (int)COUNT(kClasses));
+    printf("%d classes checked\n", (int)COUNT(kClasses));
     return EXIT_SUCCESS;
 }

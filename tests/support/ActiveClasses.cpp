@@ -29,10 +29,10 @@ HRESULT ActiveClass::Configure(IQRW_Interface& object) const
     return S_OK;
 }
 
-std::vector<ActiveClass> ActiveClassTest::ActiveClasses() const
+std::vector<ActiveClass> ActiveClasses()
 {
     using enum ClassKind;
-    std::vector<ActiveClass> classes = {
+    return {
         {"bilingual", {{"Mode", 3}}},
         {"normalize", {{"TargetPeak", 80}}},
         {"normalize/fixed", {{"Mode", 0}, {"Gain", 50}}},
@@ -57,18 +57,21 @@ std::vector<ActiveClass> ActiveClassTest::ActiveClasses() const
         {"pitch", {{"Pitch", 3}}},
         {"vocal-cancel", {}, kWaveEffect},
     };
-    std::erase_if(classes, [&](const ActiveClass& active) {
-        Ref<IQRW_Interface> object;
-        return FAILED(module.Create(active.Clsid(), object));
-    });
-    return classes;
 }
 
-std::vector<ActiveClass> ActiveClassTest::ActiveFilters() const
+std::vector<ActiveClass> ActiveFilters()
 {
     auto classes = ActiveClasses();
     std::erase_if(classes, [](const ActiveClass& active) { return active.kind != ClassKind::kFilter; });
     return classes;
+}
+
+std::string TestName(std::string_view name)
+{
+    std::string text(name);
+    std::ranges::replace_if(
+        text, [](char c) { return c == '-' || c == '/'; }, '_');
+    return text;
 }
 
 MemoryClip BusyClip(Layout layout, i64 frames)
@@ -78,4 +81,16 @@ MemoryClip BusyClip(Layout layout, i64 frames)
         const double phase = 2 * std::numbers::pi * (channel + 1) * double(frame) / 96;
         return 0.002 + hiss.At(frame, channel) + (frame < 3000 ? 0.0 : 0.5 * std::sin(phase));
     });
+}
+
+HRESULT EachActiveClass::RunEffect(IQRW_Interface& effect, MemoryClip& clip)
+{
+    if (Ref<IQRW_Effect_WaveBlendEffect> blend; SUCCEEDED(blend.Query(effect))) {
+        MemoryClip noise = Noise({clip.channelMask, clip.sampleRate}, clip.Frames());
+        return StandIn::Blend(host, *blend, 0.0, 1.0, clip.Type(), clip.samples, noise.samples, clip.samples);
+    }
+    Ref<IQRW_Effect_WaveEffect> wave;
+    QRW_RETURN_IF_FAILED(wave.Query(effect));
+    const HRESULT result = StandIn::Apply(host, *wave, clip.Type(), clip.samples);
+    return result == E_NOTIMPL && active.name == "time-tone-obsolete" ? S_OK : result;
 }

@@ -30,7 +30,16 @@ struct ActiveClass {
     const GUID& Clsid() const { return Class().clsid; }
     /// Gives a new object of the class the values.
     HRESULT Configure(IQRW_Interface& object) const;
+
+    friend void PrintTo(const ActiveClass& active, std::ostream* out) { *out << active.name; }
 };
+
+/// In the package's order, each class followed by its variants.
+std::vector<ActiveClass> ActiveClasses();
+std::vector<ActiveClass> ActiveFilters();
+
+/// A class's name in the letters that a test's name may have.
+std::string TestName(std::string_view name);
 
 /// Quiet hiss with an offset, and a tone over it from frame 3000 on. Every active filter changes it in stereo.
 MemoryClip BusyClip(Layout layout = kStereo, i64 frames = 12000);
@@ -39,10 +48,6 @@ class ActiveClassTest : public ModuleTest {
 protected:
     using ModuleTest::ModuleTest;
 
-    /// In the package's order, each class followed by its variants.
-    std::vector<ActiveClass> ActiveClasses() const;
-    std::vector<ActiveClass> ActiveFilters() const;
-
     template <class I = IQRW_Filter_Effect>
     Ref<I> CreateActive(const ActiveClass& active)
     {
@@ -50,4 +55,16 @@ protected:
         EXPECT_OK(active.Configure(*made.object));
         return made;
     }
+};
+
+/// One test for each: INSTANTIATE_TEST_SUITE_P(All, Sweep, testing::ValuesIn(ActiveClasses()), Sweep::Name).
+class EachActiveClass : public ActiveClassTest, public testing::WithParamInterface<ActiveClass> {
+public:
+    static std::string Name(const testing::TestParamInfo<ActiveClass>& row) { return TestName(row.param.name); }
+
+protected:
+    /// One block in place. A blend goes from the clip to noise. The obsolete effect's E_NOTIMPL counts as success.
+    HRESULT RunEffect(IQRW_Interface& effect, MemoryClip& clip);
+
+    const ActiveClass& active = GetParam();
 };
