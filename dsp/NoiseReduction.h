@@ -41,9 +41,9 @@ public:
 
 private:
     using Frame = std::span<const float, kBlockFrames>;
+    /// Not aligned for vectors: on 32-bit Windows the compiler trusts `new` for 16 bytes, but the heap gives only 8.
     template <std::size_t kCount>
-    struct alignas(16) Floats : std::array<float, kCount> {
-    };
+    using Floats = std::array<float, kCount>;
 
     void AnalyzeFrame(Frame frame);
     void ProcessFrame(Frame frame);

@@ -69,6 +69,17 @@ TEST(Biquad, EachTypeHasItsGainsAtBothEndsAndAtTheCentre)
     }
 }
 
+TEST(Biquad, ALowHighPassIsDesignedFromTheRoundedCosine)
+{
+    // At 10 Hz the cosine, 1 - 8.57e-7, lies 14.4 floats below 1.
+    const BiquadCoefficients c = Designed(BiquadType::HighPass, 10.0f, 0.74f).Coefficients();
+    const double cosine = 1.0 - 14 * 0x1p-24;
+    const double alpha = ToFloat(ToFloat(std::sin(ToFloat(kTurn * 10 / kRate))) / (2.0 * 0.74f));
+    EXPECT_TRUE(SameBits(Samples{c.b0, c.b1, c.b2, c.a1, c.a2, c.a0Reciprocal},
+                         Samples{float((1 + cosine) / 2), float(-1 - cosine), float((1 + cosine) / 2),
+                                 float(-2 * cosine), float(1 - alpha), float(1 / ToFloat(1 + alpha))}));
+}
+
 TEST(Biquad, BlocksOfAnyLengthFollowTheDifferenceEquationDownIntoTheDenormals)
 {
     Samples input = Noise(100);

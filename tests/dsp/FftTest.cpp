@@ -148,3 +148,22 @@ TEST_F(Fft, PowerSpectrumMatchesADirectDftWithTheNyquistPowerInBinZero)
         }
     }
 }
+
+TEST_F(Fft, PowerSpectrumKeepsTheDriftOfItsTwiddleRecurrence)
+{
+    // An impulse at sample 1 makes the half-length transform i in every bin, so a bin's power is its twiddle's.
+    Samples input(2048), power(1024), scratch(4096);
+    input[1] = 1.0f;
+    PowerSpectrum(FftPrecision::Double, input, power, scratch);
+
+    const double step = ToFloat(kTurn / 2048);
+    const double halfSine = ToFloat(std::sin(step / 2));
+    const double stepReal = ToFloat(-2 * halfSine * halfSine), stepImaginary = ToFloat(-std::sin(step));
+    double real = 1, imaginary = 0;
+    for (std::size_t k = 1; k < 512; ++k) {
+        const double before = std::exchange(real, ToFloat(real * stepReal - imaginary * stepImaginary + real));
+        imaginary = ToFloat(imaginary * stepReal + before * stepImaginary + imaginary);
+        ASSERT_EQ(power[k], float(real * real + imaginary * imaginary)) << k;
+        ASSERT_EQ(power[1024 - k], power[k]) << k;
+    }
+}

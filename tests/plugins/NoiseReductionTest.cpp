@@ -1,5 +1,6 @@
 #include "qrw/classes/NoiseReduction.h"
 
+#include "qrw/SystemSetting.h"
 #include "qrw/classes/Normalize.h"
 #include "tests/support/ModuleTest.h"
 
@@ -117,6 +118,17 @@ TEST_F(NoiseReduction, RemovesTheNoiseAndKeepsTheToneInPlace)
     EXPECT_LT(Rms(Slice(output, 0, 6144)), 0.1 * Rms(Slice(input, 0, 6144)));
     // Ten hops after the onset the gains have risen to 1 - 2^-10, and only the hiss is missing.
     EXPECT_TRUE(SameAudio(Slice(output, 19000, 8000), Slice(input, 19000, 8000), 2 * kHiss));
+}
+
+TEST_F(NoiseReduction, TheHostsProcessorFeaturesChooseTheRounding)
+{
+    const auto renderWith = [&](u32 cpuFeatures) {
+        EXPECT_OK(host.SetCpuFeatures(cpuFeatures));
+        return Render(filter, ToneInHiss(kMono));
+    };
+    const MemoryClip scalar = renderWith(0), fourLanes = renderWith(QRW_CPU_SSE | QRW_CPU_SSE2);
+    EXPECT_FALSE(SameAudio(fourLanes, scalar));
+    EXPECT_TRUE(SameAudio(fourLanes, scalar, 1e-6));
 }
 
 TEST_F(NoiseReduction, FadesInOnClampedInputHoweverShortTheFirstRequest)
