@@ -123,6 +123,9 @@ private:
     {
         AudioBlock entry;
         QRW_RETURN_IF_FAILED(FindEntry(call.request, rule, &entry));
+        // Frames with no samples would never fill the filter's advance.
+        if (CountChannels(entry.type.channelMask) == 0)
+            return QRW_E_FORMAT_MISMATCH;
         // A new cutoff waits until the sections are designed anew for some other reason.
         if (!content.highPass || !content.highPass->Serves(entry.type))
             content.highPass.emplace(entry.type, m_cutoffHz);

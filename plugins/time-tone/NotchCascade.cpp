@@ -1,5 +1,7 @@
 #include "plugins/time-tone/NotchCascade.h"
 
+#include "dsp/SampleAccess.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -49,13 +51,20 @@ NotchCascade::NotchCascade(const Settings& settings, u32 channels, i32 sampleRat
 {
 }
 
-void NotchCascade::Process(std::span<float> samples, i64 firstFrame)
+void NotchCascade::ProcessBlock(std::span<std::byte> data, u32 format, u32 bytesPerSample, i64 firstFrame)
 {
-    m_dry.insert(m_dry.end(), samples.begin(), samples.end());
+    m_scratch.resize(data.size() / bytesPerSample);
+    for (std::size_t i = 0; i < m_scratch.size(); ++i)
+        m_scratch[i] = ReadSampleAsFloat(format, data.data(), i * bytesPerSample);
+
+    m_dry.insert(m_dry.end(), m_scratch.begin(), m_scratch.end());
     for (std::size_t first = 0; first < m_sections.size(); first += m_channels)
-        CIIRUnitBase::ProcessInterleaved(std::span(m_sections).subspan(first, m_channels), samples, m_channels);
-    MixInDry(samples, m_dry, firstFrame);
-    m_dry.erase(m_dry.begin(), m_dry.begin() + std::ssize(samples));
+        CIIRUnitBase::ProcessInterleaved(std::span(m_sections).subspan(first, m_channels), m_scratch, m_channels);
+    MixInDry(m_scratch, m_dry, firstFrame);
+    m_dry.erase(m_dry.begin(), m_dry.begin() + std::ssize(m_scratch));
+
+    for (std::size_t i = 0; i < m_scratch.size(); ++i)
+        WriteSampleFromFloat(format, data.data(), i * bytesPerSample, m_scratch[i]);
 }
 
 void NotchCascade::MixInDry(std::span<float> samples, std::span<const float> dry, i64 firstFrame) const

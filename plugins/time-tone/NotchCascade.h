@@ -2,6 +2,7 @@
 
 #include "dsp/Biquad.h"
 
+#include <cstddef>
 #include <vector>
 
 /// Identical notch sections in series on every channel, and the crossfade from their output back to their input.
@@ -14,8 +15,8 @@ public:
         i32 frequencyHz;
         float q;
 
-        /// Whether anything is notched at this frame of a content or after it. Nothing is, where no sound
-        /// notch can be made.
+        /// Whether anything is notched at this frame of a content or after it. Nothing is, at a rate where
+        /// these settings make no working notch.
         bool Reaches(i64 frame, i32 sampleRate) const;
     };
 
@@ -26,9 +27,9 @@ public:
     /// How far the input comes out behind the notched signal that it is mixed with.
     i64 DelayFrames() const { return 2 * m_settings.stageCount; }
 
-    /// Works on interleaved frames in place. The crossfade takes the first of them for `firstFrame` of the content.
-    /// When memory is short it raises, and leaves the cascade as it was.
-    void Process(std::span<float> samples, i64 firstFrame);
+    /// Works in place on interleaved frames in the sample format `format`. The crossfade takes the first of them for
+    /// `firstFrame` of the content. When memory is short it raises, and leaves the cascade as it was.
+    void ProcessBlock(std::span<std::byte> data, u32 format, u32 bytesPerSample, i64 firstFrame);
 
 private:
     void MixInDry(std::span<float> samples, std::span<const float> dry, i64 firstFrame) const;
@@ -38,4 +39,5 @@ private:
     i32 m_sampleRate;
     std::vector<CIIRUnitBase> m_sections; // Stage by stage, with the channels of a stage side by side.
     std::vector<float> m_dry;             // The delayed input; between blocks, DelayFrames of it.
+    std::vector<float> m_scratch;         // The block in work.
 };

@@ -138,7 +138,8 @@ private:
         const std::span<float> output = outputLock.Samples(entry.type);
         // Past the content's end there is silence.
         std::ranges::fill(samples.subspan(std::size_t(framesRead) * CountChannels(input.channelMask)), 0.0f);
-        content.cascade->Process(samples, start);
+        content.cascade->ProcessBlock(std::as_writable_bytes(samples), input.format, GetBytesPerSample(input.format),
+                                      start);
         std::ranges::copy(samples.last(output.size()), output.begin());
         content.nextFrame = start + entry.type.frameCount;
         return S_OK;

@@ -207,6 +207,22 @@ TEST_F(DCOffsetHighPass, AFailureInsideTheContentComesBackAndLosesNothing)
     EXPECT_TRUE(SameAudio(Join(out, chain.Fill(18, 10).audio), HighPassed(clip), kRounding));
 }
 
+TEST_F(DCOffsetHighPass, RefusesALayoutWithNoChannel)
+{
+    Chain chain = Wire(filter, Noise(kMono.At(kRate), 2));
+    const QRW_AUDIOMEDIATYPE type = StandIn::FloatType(QRW_CHANNELS_FLAG, kRate, 2);
+    chain.Source().Offer({type});
+    chain.Source().Intercept([&](IQRW_ProcessRequest& request, u32 kind) -> std::optional<HRESULT> {
+        if (kind != QRW_REQUEST_FILL)
+            return {};
+        Ref<StandIn::MemoryBuffer> buffer;
+        QRW_RETURN_IF_FAILED(StandIn::Create<StandIn::MemoryBuffer>(buffer.Put(), ledger, true, 4u, 2));
+        return request.SetResult(&type, buffer.Get());
+    });
+    chain.entryBuffer = false;
+    EXPECT_RESULT(chain.Fill({type}).result, QRW_E_FORMAT_MISMATCH);
+}
+
 TEST_F(DCOffsetHighPass, TakesUpANewCutoffAfterAnAnalysisButNotAfterASeek)
 {
     const MemoryClip clip = Noise(kSurround.At(kRate), 200);

@@ -114,6 +114,17 @@ TEST_P(Stretch, StartsAfreshAfterASeekOrAChange)
     EXPECT_TRUE(SameAudio(chain.Read(12000, 3000), expected));
 }
 
+TEST_P(Stretch, StartsAfreshWhenTheLayoutChangesWithinARun)
+{
+    const MemoryClip surround = Noise(kSurround.At(kRate), 9000);
+    const MemoryClip expected = Wire(filter, surround).Read(100, 3000);
+
+    Chain chain = Wire(filter, noise);
+    ASSERT_OK(chain.Fill(0, 100).result);
+    chain.Source().SetClip(std::make_shared<MemoryClip>(surround));
+    EXPECT_TRUE(SameAudio(chain.Read(100, 3000), expected));
+}
+
 TEST_P(Stretch, RecoversFromAFailedRead)
 {
     const MemoryClip expected = Wire(filter, noise).Read(0, 20000);
@@ -205,7 +216,7 @@ TEST_F(StretchOverlap, TheLastSoundSurvives)
     // 60 ms is less than the engines ever ask for before they go on.
     const MemoryClip clip = Join(Constant(kStereo, 24000, 0.0f), Sine(kStereo, 2880, 1000.0));
     const Ref<IQRW_Filter_Effect_AudioTimeStretchOverlap> filter = Create(CLSID_StretchOverlap);
-    for (const double ratio : {0.5, 0.8, 1.25, 1.5}) {
+    for (const double ratio : {0.5, 0.8, 1.25, 1.5, 2.0}) {
         ASSERT_OK(filter->SetRatio(ratio));
         EXPECT_NEAR(Peak(Render(filter, clip)), 0.5, 0.01) << ratio;
     }

@@ -155,4 +155,16 @@ TEST_F(TimeTone, PassesThroughWhereTheNotchWouldBlowUp)
     }
 }
 
+TEST_F(TimeTone, StillTakesOutMainsHum)
+{
+    ASSERT_OK(filter->SetDefaults());
+    for (const i32 rate : {44100, 48000, 96000, 192000}) {
+        for (const i32 frequency : {50, 60}) {
+            ASSERT_OK(filter->SetFrequency(frequency));
+            const MemoryClip output = Render(filter, Sine(kMono.At(rate), 2 * rate, frequency));
+            EXPECT_LT(Peak(Slice(output, 3 * rate / 2, rate / 4)), 0.1) << frequency << " Hz at " << rate;
+        }
+    }
+}
+
 } // namespace
