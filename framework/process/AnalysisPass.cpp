@@ -11,7 +11,8 @@ namespace QRWApiLib {
 HRESULT CQRWCPP_AnalysisPass::Run(IQRW_Filter& source, const QRW_CONTENTKEY& key, const QRW_AUDIOMEDIATYPE& format,
                                   const AnalysisKernel& kernel)
 {
-    QRW_RETURN_IF_FAILED(CreateRequestFor(key, &m_request));
+    if (!m_request)
+        QRW_RETURN_IF_FAILED(CreateRequestFor(key, &m_request));
     QRW_RETURN_IF_FAILED(CreateAudioBuffer(format.format, format.channelMask, m_plan.blockFrames, m_work.Put()));
     if (m_plan.transferObject)
         QRW_RETURN_IF_FAILED(TransferObject(m_work.Get(), m_request.Get()));

@@ -31,8 +31,10 @@ struct AnalysisKernel {
 
 class CQRWCPP_AnalysisPass {
 public:
-    CQRWCPP_AnalysisPass(const AnalysisPlan& plan, CQRW_FilterBase& filter, IQRW_ProgressSink* progressSink)
-        : m_plan(plan), m_filter(filter), m_progressSink(progressSink)
+    /// `request` is the one that negotiated for this pass, whose associated object the reads are to carry, or null.
+    CQRWCPP_AnalysisPass(const AnalysisPlan& plan, CQRW_FilterBase& filter, IQRW_ProgressSink* progressSink,
+                         RequestPtr request)
+        : m_plan(plan), m_filter(filter), m_progressSink(progressSink), m_request(std::move(request))
     {
     }
 

@@ -51,9 +51,11 @@ protected:
 
     /// Reads the item's content in the type `format`. The caller holds the read or the write lock.
     HRESULT RunAnalysis(const AnalysisPlan& plan, IQRW_Filter& source, const Item& item,
-                        const QRW_AUDIOMEDIATYPE& format, const AnalysisKernel& kernel)
+                        const QRW_AUDIOMEDIATYPE& format, const AnalysisKernel& kernel,
+                        const RequestPtr& negotiated = {})
     {
-        return CQRWCPP_AnalysisPass(plan, this->Filter(), m_progressSink.Get()).Run(source, item.Key(), format, kernel);
+        return CQRWCPP_AnalysisPass(plan, this->Filter(), m_progressSink.Get(), negotiated)
+            .Run(source, item.Key(), format, kernel);
     }
 
     /// The frame of an analysis that the host asks for: work(source, item) runs in one modification, under the write

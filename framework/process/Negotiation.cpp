@@ -58,12 +58,14 @@ HRESULT EnsureFloatMediaType(const FilterCall& call, NegotiatedFormat& format, d
     return NegotiateFloatMediaType(call.source, *request, QRW_REQUEST_NEGOTIATE, format, tempo);
 }
 
-HRESULT EnsureFloatMediaType(IQRW_Filter& source, const QRW_CONTENTKEY& key, NegotiatedFormat& format)
+HRESULT EnsureFloatMediaType(IQRW_Filter& source, const QRW_CONTENTKEY& key, NegotiatedFormat& format, RequestPtr* used)
 {
     if (format)
         return S_OK;
     RequestPtr request;
     QRW_RETURN_IF_FAILED(CreateRequestFor(key, &request));
+    if (used)
+        *used = request;
     return NegotiateFloatMediaType(source, *request, QRW_REQUEST_NEGOTIATE, format);
 }
 

@@ -19,7 +19,9 @@ HRESULT NegotiateFloatMediaType(IQRW_Filter& source, IQRW_ProcessRequest& reques
 
 /// Negotiates on the filter's own behalf, unless the format is known: for a fill that came first, or for an analysis.
 HRESULT EnsureFloatMediaType(const FilterCall& call, NegotiatedFormat& format, double tempo = 1.0);
-HRESULT EnsureFloatMediaType(IQRW_Filter& source, const QRW_CONTENTKEY& key, NegotiatedFormat& format);
+/// *used receives the request that negotiated, if one did.
+HRESULT EnsureFloatMediaType(IQRW_Filter& source, const QRW_CONTENTKEY& key, NegotiatedFormat& format,
+                             RequestPtr* used = nullptr);
 
 /// A new request that lists everything the source offers for a content.
 HRESULT ListSourceMediaTypes(IQRW_Filter& source, const QRW_CONTENTKEY& key, RequestPtr* out);

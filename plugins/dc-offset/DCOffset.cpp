@@ -60,8 +60,9 @@ public:
     {
         return AnalyzeForHost(key, [this](IQRW_Filter& source, Content& content) {
             if (!content.analysed) {
-                QRW_RETURN_IF_FAILED(EnsureFloatMediaType(source, content.Key(), content.format));
-                QRW_RETURN_IF_FAILED(AnalyzeContent(source, content, *content.format));
+                RequestPtr negotiated;
+                QRW_RETURN_IF_FAILED(EnsureFloatMediaType(source, content.Key(), content.format, &negotiated));
+                QRW_RETURN_IF_FAILED(AnalyzeContent(source, content, *content.format, negotiated));
             }
             const u32 channels = CountChannels(content.analysedType.channelMask);
             const double sum = std::accumulate(content.means.begin(), content.means.begin() + channels, 0.0);
@@ -142,7 +143,8 @@ private:
                               MakeFloatMediaType(block.sampleRate, block.channelMask, content.format->frameCount));
     }
 
-    HRESULT AnalyzeContent(IQRW_Filter& source, Content& content, const QRW_AUDIOMEDIATYPE& type)
+    HRESULT AnalyzeContent(IQRW_Filter& source, Content& content, const QRW_AUDIOMEDIATYPE& type,
+                           const RequestPtr& negotiated = {})
     {
         content.analysed = false;
         content.highPass.reset();
@@ -159,7 +161,7 @@ private:
             content.analysedType = type;
             content.analysed = true;
         };
-        return RunAnalysis(kAnalysis, source, content, type, {accumulate, finish});
+        return RunAnalysis(kAnalysis, source, content, type, {accumulate, finish}, negotiated);
     }
 
     HRESULT ReleaseProcessResources() override

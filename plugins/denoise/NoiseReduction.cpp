@@ -158,7 +158,8 @@ private:
     {
         if (content.analysed)
             return S_OK;
-        QRW_RETURN_IF_FAILED(EnsureFloatMediaType(source, content.Key(), content.format));
+        RequestPtr negotiated;
+        QRW_RETURN_IF_FAILED(EnsureFloatMediaType(source, content.Key(), content.format, &negotiated));
         const QRW_AUDIOMEDIATYPE format = *content.format;
         content.section.sampleRate = format.sampleRate;
         content.section.channelMask = format.channelMask;
@@ -171,7 +172,7 @@ private:
             if (content.stream)
                 content.stream->Restart();
         };
-        return RunAnalysis(kSearch, source, content, format, {scan, finish});
+        return RunAnalysis(kSearch, source, content, format, {scan, finish}, negotiated);
     }
 
     static void StoreSection(Content& content, const NoiseSection& section, bool analysed)

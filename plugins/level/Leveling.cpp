@@ -187,7 +187,7 @@ private:
             content.levels = meter.Finish(frames);
             content.analysed = true;
         };
-        return RunAnalysis(kAnalysis, source, content, *format, {accumulate, finish});
+        return RunAnalysis(kAnalysis, source, content, *format, {accumulate, finish}, types);
     }
 
     HRESULT RenderBlock(const FilterCall& call, Content& content) override

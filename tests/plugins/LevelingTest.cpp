@@ -1,5 +1,6 @@
 #include "qrw/classes/Leveling.h"
 
+#include "host/ProcessRequest.h"
 #include "tests/support/ModuleTest.h"
 
 #include <gmock/gmock.h>
@@ -47,6 +48,33 @@ TEST_F(Leveling, SumsDoNotStall)
     ASSERT_OK(filter->SetTargetLevel(0.0));
     ASSERT_OK(filter->Analyze(0, &kAudioContent));
     EXPECT_NEAR(Get(filter, &Filter::GetGain), 1 / std::sqrt(17.0), 1e-6);
+}
+
+TEST_F(Leveling, ASourceThatEndsEarlyIsAveragedOverTheFramesRead)
+{
+    const Chain chain = Wire(filter, Constant(kMono, 10, 0.5f));
+    chain.Source().Offer({StandIn::FloatType(QRW_CHANNELS_MONO, 48000, 1000)});
+    ASSERT_OK(filter->SetTargetLevel(0.0));
+    ASSERT_OK(filter->Analyze(0, &kAudioContent));
+    EXPECT_EQ(Get(filter, &Filter::GetGain), 2.0);
+}
+
+TEST_F(Leveling, TheAnalysisCarriesTheAssociatedObjectOfItsNegotiation)
+{
+    const Ref<IQRW_AssociatedObject> given = StandIn::Make<StandIn::AssociatedObject>(ledger).Get();
+    Ref<IQRW_AssociatedObject> carried;
+    const Chain chain = Wire(filter, Constant(kMono, 10, 0.5f));
+    chain.Source().Intercept([&](IQRW_ProcessRequest& request, u32 kind) -> std::optional<HRESULT> {
+        const QRW_AUDIOMEDIATYPE* type = nullptr;
+        Ref<IQRW_MemoryBuffer> work;
+        if (kind == QRW_REQUEST_NEGOTIATE)
+            static_cast<StandIn::ProcessRequest&>(request).SetAssociatedObject(given);
+        else if (SUCCEEDED(request.GetEntry(0, &type, work.Put())))
+            work->GetAssociatedObject(carried.Put());
+        return std::nullopt;
+    });
+    ASSERT_OK(filter->Analyze(0, &kAudioContent));
+    EXPECT_EQ(carried.Get(), given.Get());
 }
 
 TEST_F(Leveling, AnalyzeWritesGainAndCompressorAsOneChange)
