@@ -3,6 +3,11 @@
 #include "host/cli/Failure.h"
 #include "host/cli/StatusLine.h"
 
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+
 namespace StandIn::Cli {
 
 namespace {
@@ -20,23 +25,57 @@ bool SeeksFreely(const SF_INFO& info)
     return info.seekable && encoding <= SF_FORMAT_DOUBLE && (info.format & SF_FORMAT_TYPEMASK) != SF_FORMAT_FLAC;
 }
 
+/// The library reads no further than the length that it has guessed for an MPEG stream. The guess was too low if
+/// another frame, and more than a little padding, follows there.
+bool MpegGoesOnAfter(const std::string& path, sf_count_t frames)
+{
+    constexpr off_t kPaddingBytes = 8192;
+    const std::unique_ptr<FILE, int (*)(FILE*)> bytes(std::fopen(path.c_str(), "rb"), std::fclose);
+    if (!bytes)
+        return false;
+    const int descriptor = fileno(bytes.get());
+    SF_INFO info{};
+    const SoundFile file(sf_open_fd(descriptor, SFM_READ, &info, SF_FALSE), sf_close);
+    float lastFrame[2];
+    if (!file || sf_seek(file.get(), frames - 1, SEEK_SET) < 0 ||
+        sf_read_float(file.get(), lastFrame, info.channels) == 0)
+        return false;
+    const off_t end = lseek(descriptor, 0, SEEK_CUR);
+    u8 sync[2];
+    return lseek(descriptor, 0, SEEK_END) - end > kPaddingBytes && pread(descriptor, sync, 2, end) == 2 &&
+           sync[0] == 0xFF && sync[1] >= 0xE0;
+}
+
+SoundFile Open(const std::string& path, SF_INFO& info)
+{
+    // The library takes "-" for standard input, and no signal ends its wait for a terminal.
+    std::error_code unknown;
+    if (std::filesystem::is_character_file(path == "-" ? "/dev/stdin" : path, unknown))
+        throw Failure(path, "is a device, not a sound file");
+    SoundFile file(sf_open(path.c_str(), SFM_READ, &info), sf_close);
+    if (!file)
+        throw Failure(path, SoundFileError(nullptr));
+    return file;
+}
+
 } // namespace
 
-FileClip::FileClip(std::string path)
-    : m_path(std::move(path)), m_file(sf_open(m_path.c_str(), SFM_READ, &m_info), sf_close)
+FileClip::FileClip(std::string path) : m_path(std::move(path)), m_file(Open(m_path, m_info))
 {
-    if (!m_file)
-        throw Failure(m_path, SoundFileError(nullptr));
     if (m_info.channels > int(QRW_MAX_CHANNELS))
         throw Failure(m_path, "has more than 31 channels");
     m_window.resize((kLookBackFrames + kWindowFrames) * m_info.channels);
-    if (m_info.frames == SF_COUNT_MAX)
+    // A file that was encoded into a pipe has no length, or, as an MPEG stream, one guessed from its first frame.
+    const bool mpeg = m_info.seekable && (m_info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG;
+    const sf_count_t announced = m_info.frames;
+    if (mpeg || announced == SF_COUNT_MAX)
         MeasureLength();
+    if (mpeg && m_info.frames == announced && MpegGoesOnAfter(m_path, announced))
+        throw Failure(m_path, "is longer than it announces, and would be read only in part");
     m_layout = ChannelLayout::OfFile(m_file.get(), m_info);
     m_type = FloatType(m_layout.Mask(), m_info.samplerate, m_info.frames);
 }
 
-/// A file that was encoded into a pipe does not know how long it is, and the filters must.
 void FileClip::MeasureLength()
 {
     while (const sf_count_t frames = sf_readf_float(m_file.get(), m_window.data(), kWindowFrames)) {
@@ -102,13 +141,8 @@ HRESULT FileClip::ReadFile(i64 firstFrame, std::span<float> samples)
         return E_FAIL;
     }
     if (std::size_t(count) < samples.size()) {
-        // Only the length of an MPEG stream is an estimate.
-        if ((m_info.format & SF_FORMAT_TYPEMASK) != SF_FORMAT_MPEG) {
-            m_error = "ends before the length that it announces";
-            return E_FAIL;
-        }
-        std::ranges::fill(samples.subspan(count), 0.0f);
-        m_filePosition = firstFrame + i64(samples.size()) / m_info.channels;
+        m_error = "ends before the length that it announces";
+        return E_FAIL;
     }
     m_layout.ToMaskOrder(samples);
     return S_OK;

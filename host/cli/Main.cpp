@@ -50,7 +50,8 @@ void DeclareVerbs(CLI::App& app, Arguments& arguments)
             ->check(CLI::Range(1, kMaxBlockFrames));
         command.add_option("--cpu", arguments.cpuFeatures, "The processor-feature value (default: this processor's)")
             ->option_text("MASK");
-        command.add_option("--module", arguments.modulePath, "The module (default: beside this program)")->option_text("FILE");
+        command.add_option("--module", arguments.modulePath, "The module (default: beside this program)")
+            ->option_text("FILE");
         command.add_flag("--quiet", arguments.quiet, "Show no progress");
         return &command;
     };
@@ -126,9 +127,10 @@ int main(int argc, char** argv)
         return app.exit(help);
     } catch (const CLI::ParseError& usage) {
         return Report(usage, kExitUsage);
-    } catch (const Cancelled& cancelled) {
-        return Report(cancelled, kExitSignal + CancellingSignal());
     } catch (const std::exception& failure) {
+        // A signal also makes calls fail: those that it interrupts, and reads from a program that it has ended.
+        if (const int signal = CancellingSignal())
+            return Report(Cancelled(), kExitSignal + signal);
         return Report(failure, kExitFailure);
     }
 }

@@ -72,6 +72,8 @@ private:
 void WriteContent(const Session& session, StatusLine& status, const std::string& path, const QRW_AUDIOMEDIATYPE& type,
                   const std::function<void(const QRW_AUDIOMEDIATYPE& block, std::span<float> samples)>& produce)
 {
+    if (session.outputs.Latest(path) != path)
+        throw Failure(path, "cannot hold both the audio and a saved state");
     AudioWriter writer(session.outputs.Add(path), type);
     const i64 length = type.frameCount;
     const i64 channels = ChannelCount(type.channelMask);
@@ -184,14 +186,10 @@ void BlendFiles(const Session& session, const std::string& a, const std::string&
 
 std::string Demonstrate(const Session& session)
 {
-    std::vector<QRWCPP_CLASSINFO> classes;
-    Check(session.loaded.ListClasses(classes), "the module", "cannot list its classes");
-    std::vector<std::string> steps;
+    const std::vector<std::string> steps{"dc-offset", "normalize", "fade-out:FadeLength=500"};
     std::string chain;
-    for (const std::string_view step : {"dc-offset", "normalize", "fade-out:FadeLength=500"}) {
-        if (std::ranges::count(classes, FindClass(step.substr(0, step.find(':')))->clsid, &QRWCPP_CLASSINFO::clsid))
-            chain += " " + steps.emplace_back(step);
-    }
+    for (const std::string& step : steps)
+        chain += " " + step;
 
     const std::string in = std::filesystem::absolute("demo-in.wav"), out = std::filesystem::absolute("demo-out.wav");
     WriteDemonstrationClip(in);

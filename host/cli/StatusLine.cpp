@@ -20,13 +20,16 @@ std::atomic<int> g_signal = 0;
 
 void CatchSignals()
 {
-    const auto ask = [](int signal) { g_signal = signal; };
-    std::signal(SIGINT, ask);
-    std::signal(SIGTERM, ask);
-    if (std::signal(SIGHUP, ask) == SIG_IGN)
-        std::signal(SIGHUP, SIG_IGN);
-    // A limit on the size of files then shows as a failed write.
+    // Without SA_RESTART, so that a signal also ends a wait for input that may never come.
+    struct sigaction ask {};
+    ask.sa_handler = [](int signal) { g_signal = signal; };
+    sigaction(SIGINT, &ask, nullptr);
+    sigaction(SIGTERM, &ask, nullptr);
+    if (std::signal(SIGHUP, SIG_IGN) != SIG_IGN)
+        sigaction(SIGHUP, &ask, nullptr);
+    // A limit on the size of files, or a reader that has gone, then shows as a failed write.
     std::signal(SIGXFSZ, SIG_IGN);
+    std::signal(SIGPIPE, SIG_IGN);
 }
 
 int CancellingSignal()

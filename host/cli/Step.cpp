@@ -4,6 +4,7 @@
 #include "host/SavedState.h"
 #include "host/cli/Failure.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <ranges>
@@ -58,6 +59,18 @@ std::vector<u8> ReadStateFile(const std::string& path, const std::string& subjec
         bytes.insert(bytes.end(), piece, piece + size);
     }
     return bytes;
+}
+
+/// The class whose settings a state holds. Null when it holds none.
+const CatalogueClass* OwnerOf(const SavedState& state)
+{
+    for (const CatalogueClass& candidate : Catalogue()) {
+        for (const CatalogueSetting& setting : candidate.settings) {
+            if (std::ranges::count(state, setting.key, &SavedEntry::key))
+                return &candidate;
+        }
+    }
+    return nullptr;
 }
 
 } // namespace
@@ -121,7 +134,11 @@ void Step::Load(const std::string& path, const Outputs& outputs) const
 {
     try {
         const SavedState state = DecodeState(ReadStateFile(outputs.Latest(path), path));
-        Check(LoadState(m_host.GetLedger(), *m_object, state, m_host.Package().Get()), path, "the module refuses the state");
+        // The module passes over records that it does not know, so it would take the state and change nothing.
+        if (const CatalogueClass* owner = OwnerOf(state); owner && owner != &m_class)
+            throw Failure(path, "is a state of " + std::string(owner->name) + ", not of " + Name());
+        Check(LoadState(m_host.GetLedger(), *m_object, state, m_host.Package().Get()), path,
+              "the module refuses the state");
     } catch (const BadState& bad) {
         throw Failure(path, bad.what());
     }

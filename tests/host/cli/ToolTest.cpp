@@ -166,6 +166,21 @@ TEST_F(Tool, RendersTheSameAtAnyBlockSizeFromAnyFormat)
     }
 }
 
+TEST_F(Tool, AnMpegStreamIsNeitherPaddedNorCutToTheLengthThatItAnnounces)
+{
+    Write("in.mp3", Noise(kMono, 96000), SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III);
+    Run("render in.mp3 whole.wav normalize");
+    EXPECT_EQ(Read("whole.wav").Frames(), 96000);
+
+    // The header counts the frames of the first half only.
+    std::ofstream(Path("twice.mp3")) << Bytes("in.mp3") << Bytes("in.mp3");
+    EXPECT_THAT(Wait(Start("render twice.mp3 twice.mp3 normalize")).errors, HasSubstr("read only in part"));
+
+    fs::resize_file(Path("in.mp3"), fs::file_size(Path("in.mp3")) / 2);
+    EXPECT_EQ(Wait(Start("render in.mp3 half.wav normalize")).exitCode, 0);
+    EXPECT_NEAR(double(Read("half.wav").Frames()), 48000, 5000);
+}
+
 TEST_F(Tool, ReplacesItsInputThroughALink)
 {
     Write("in.wav", Ramp(kMono, 100));
@@ -260,6 +275,11 @@ TEST_F(Tool, BadInputGivesOneLineAndChangesNoFile)
         {"render in.wav out.wav normalize:save=state,Gain=nan",
          "Gain=nan: the module refuses the value (E_INVALIDARG)"},
         {"render in.wav out.wav normalize:load=cut-state", "cut-state: "},
+        {"render in.wav out.wav gate:load=state", "state: is a state of normalize, not of gate"},
+        {"render in.wav out.wav normalize:save=./out.wav", "out.wav: cannot hold both"},
+        {"render - out.wav normalize </dev/null", "-: is a device"},
+        {"describe normalize:save=state >&4", "standard output: Broken pipe",
+         "mkfifo ../pipe && exec 3<>../pipe 4>../pipe 3<&-"},
         {"render in.wav out.wav crossfade", "crossfade: a blend effect takes two inputs"},
         {"render in.wav out.xyz normalize", "out.xyz: the extension"},
         {"render in.wav nowhere/out.wav normalize", "nowhere/out.wav: No such file"},
@@ -279,6 +299,20 @@ TEST_F(Tool, BadInputGivesOneLineAndChangesNoFile)
         EXPECT_THAT(outcome.errors, testing::MatchesRegex("qrwhost: [^\n]*\n"));
         EXPECT_EQ(Folder(), before);
     }
+}
+
+TEST_F(Tool, CancellingEndsAWaitForInput)
+{
+    const pid_t child = Start("describe gate:save=state,load=../pipe", "mkfifo ../pipe");
+    ASSERT_NE(AwaitPendingFile(), "");
+    // More than once, since the first signal may come before the wait has begun.
+    for (int i = 0; i < 500 && !Folder().empty(); ++i) {
+        kill(child, SIGINT);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (!Folder().empty())
+        kill(child, SIGKILL);
+    EXPECT_EQ(Wait(child).exitCode, 128 + SIGINT);
 }
 
 TEST_F(Tool, CancelledAnalysisOfAHugeInputLeavesNoFile)
