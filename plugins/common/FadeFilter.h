@@ -1,6 +1,7 @@
 // What the fade-in and the fade-out share: all but where in the content the fade lies.
 #pragma once
 
+#include "base/ExtendedPrecision.h"
 #include "framework/process/Filter.h"
 
 namespace QRWApiLib {
@@ -39,7 +40,12 @@ protected:
     {
     }
 
-    i64 FadeFrames(i32 sampleRate) const { return i64(static_cast<long double>(m_lengthMs) * 0.001 * sampleRate); }
+    i64 FadeFrames(i32 sampleRate) const
+    {
+        return Corvane::Base::InExtendedPrecision(
+            [&] { return i64(static_cast<long double>(m_lengthMs) * 0.001 * sampleRate); });
+    }
+
     float Exponent() const { return float(m_exponent); }
 
     HRESULT OfferFloatTypes(const FilterCall& call) { return KeepFloatMediaTypes(call, m_negotiationRequest); }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/ExtendedPrecision.h"
 #include "framework/process/Blend.h"
 
 #include <cmath>
@@ -26,8 +27,10 @@ void MixAlong(const QRWApiLib::BlendBlock& block, GainsAt gainsAt)
         return;
     }
     const float frames = float(block.frames);
-    for (i32 frame = 0; frame < block.frames; ++frame) {
-        const float position = float(start + static_cast<long double>(travel) * frame / frames);
-        mix(position, std::size_t(frame) * block.channels, block.channels);
-    }
+    Corvane::Base::InExtendedPrecision([&] {
+        for (i32 frame = 0; frame < block.frames; ++frame) {
+            const float position = float(start + static_cast<long double>(travel) * frame / frames);
+            mix(position, std::size_t(frame) * block.channels, block.channels);
+        }
+    });
 }

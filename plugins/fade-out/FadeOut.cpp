@@ -1,11 +1,13 @@
 #include "qrw/classes/FadeOut.h"
 
+#include "base/ExtendedPrecision.h"
 #include "dsp/FadeCurve.h"
 #include "plugins/Classes.h"
 #include "plugins/common/FadeFilter.h"
 #include "plugins/common/Gain.h"
 
 using namespace QRWApiLib;
+using Corvane::Base::InExtendedPrecision;
 
 namespace {
 
@@ -29,8 +31,9 @@ HRESULT DetermineDuration(Content& content, IQRW_Filter& source)
     QRW_RETURN_IF_FAILED(ListSourceMediaTypes(source, content.Key(), &types));
     double longest = 0.0;
     QRW_RETURN_IF_FAILED(ForEachMediaType(*types, [&](const QRW_AUDIOMEDIATYPE& type) {
+        const auto seconds = [&] { return double(static_cast<long double>(type.frameCount) / type.sampleRate); };
         if (type.sampleRate > 0)
-            longest = std::max(longest, double(static_cast<long double>(type.frameCount) / type.sampleRate));
+            longest = std::max(longest, InExtendedPrecision(seconds));
         return S_OK;
     }));
     content.seconds = longest;
@@ -57,7 +60,9 @@ private:
         AudioBlock block;
         QRW_RETURN_IF_FAILED(PullInPlace(call, content.pullRequest, {}, &block));
         const i64 fadeFrames = FadeFrames(block.type.sampleRate);
-        const i64 fadeStart = i64(static_cast<long double>(*content.seconds) * block.type.sampleRate) - fadeFrames;
+        const i64 contentFrames = InExtendedPrecision(
+            [&] { return i64(static_cast<long double>(*content.seconds) * block.type.sampleRate); });
+        const i64 fadeStart = contentFrames - fadeFrames;
         const i64 start = block.type.startFrame;
         if (fadeFrames <= 0 || start + block.type.frameCount < fadeStart)
             return S_OK;

@@ -1,3 +1,4 @@
+#include "base/ExtendedPrecision.h"
 #include "qrw/classes/FadeIn.h"
 #include "qrw/classes/FadeOut.h"
 #include "tests/support/ModuleTest.h"
@@ -36,6 +37,19 @@ TEST_F(Fade, AFadeOutLongerThanTheContentStartsBelowFullLevel)
     ASSERT_OK(fadeOut->SetFadeLength(4));
     EXPECT_TRUE(
         SameAudio(Render(fadeOut, Constant(kMono.At(kRate), 2, 1.0f)), Samples(kMono.At(kRate), {0.5f, 0.25f})));
+}
+
+TEST_F(Fade, TheFadeOutEndsOnTheSameFrameWhateverTheThreadsPrecision)
+{
+    // The double nearest to 0.3 s lies just below it. Only with 64 bits does that show in the product, which makes the
+    // end frame 299 and not 300.
+    ASSERT_OK(fadeOut->SetFadeLength(4));
+    for (const u16 control : {0x037F, 0x027F, 0x007F}) {
+        const Corvane::Base::X87ControlScope hostMode(control);
+        Chain chain = Wire(fadeOut, Constant(kMono.At(kRate), 300, 1.0f));
+        EXPECT_EQ(chain.Fill(297, 1).audio.At(0), (299 - 297) / 4.0f);
+        EXPECT_EQ(Corvane::Base::GetX87ControlWord(), control);
+    }
 }
 
 TEST_F(Fade, TheFadeOutEndsWithTheLongestTypeAsLastAsked)
