@@ -5,7 +5,7 @@ cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
 readonly BUILD_PACKAGES=(cmake ninja-build)
 readonly LINUX_PACKAGES=(
-    "${BUILD_PACKAGES[@]}" g++ pkg-config clang-format
+    "${BUILD_PACKAGES[@]}" g++ pkg-config
     libgtest-dev libgmock-dev libbenchmark-dev libsoundtouch-dev libsndfile1-dev libcli11-dev
 )
 
