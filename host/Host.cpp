@@ -151,7 +151,8 @@ HRESULT Host::CreateService(const GUID& clsid, IUnknown** out)
 HRESULT Host::CreateObjectSynchronizer(IQRW_ObjectSynchronizer** out)
 {
     QRW_RETURN_IF_FAILED(m_ledger.Admit("CreateObjectSynchronizer"));
-    *out = Make<Synchronizer>(m_ledger, m_arbiter, m_options.synchronize).Detach();
+    *out = m_options.synchronizer ? Ref<IQRW_ObjectSynchronizer>(m_options.synchronizer).Detach()
+                                  : Make<Synchronizer>(m_ledger, m_arbiter, m_options.synchronize).Detach();
     return S_OK;
 }
 

@@ -18,6 +18,8 @@ struct HostOptions {
     bool synchronize = true;
     /// Buffers poison what they may discard, and complain of a pointer that is taken without a lock.
     bool strict = false;
+    /// Handed to every object in place of a synchroniser of its own, to play a host that decides otherwise.
+    IQRW_ObjectSynchronizer* synchronizer = nullptr;
 };
 
 struct ReportedError {

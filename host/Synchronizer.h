@@ -28,7 +28,7 @@ public:
     HRESULT QRW_CALL BeginValidateModify(BOOL* need, BOOL* retry) override;
     HRESULT QRW_CALL CommitValidateModify() override;
     HRESULT QRW_CALL AbortValidateModify() override;
-    /// Any thread may end a modification.
+    /// Another thread may end a modification, unless its changes must still reach objects that the opener holds.
     HRESULT QRW_CALL BeginEndModify(BOOL linksChanged, BOOL* fire) override;
     HRESULT QRW_CALL FinishEndModify() override;
 

@@ -1,7 +1,8 @@
 #include "framework/notify/FilterNotify.h"
 
-#include "framework/notify/ListenerRegistry.h"
 #include "framework/object/Object.h"
+
+#include <map>
 
 namespace QRWApiLib {
 
@@ -12,10 +13,17 @@ struct Parent {
     IQRW_SynchronizedObject* target;
 };
 
+CCriticalSection g_section;
+std::map<const IQRW_Notify*, IQRW_SynchronizedObject*> g_targets; // Of every listener that is alive.
+
 /// Nothing in it changes after creation, so it needs no lock.
-class CQRW_FilterNotify_Impl : public CQRW_ObjectRoot<IQRWCPP_ChildNotify, CQRWCPP_NullLockerImpl> {
+class CQRW_FilterNotify_Impl : public CQRW_ObjectRoot<IQRW_FilterNotify, CQRWCPP_NullLockerImpl> {
 public:
-    IQRW_SynchronizedObject* QRW_CALL BorrowTarget() override { return m_parent.target; }
+    ~CQRW_FilterNotify_Impl() override
+    {
+        const CCriticalSectionLock lock(g_section);
+        g_targets.erase(this);
+    }
 
     HRESULT QRW_CALL GetSynchronizedObject(IQRW_SynchronizedObject** out) override
     {
@@ -42,12 +50,14 @@ protected:
     HRESULT InitializeInstance(void* param) override
     {
         m_parent = *static_cast<const Parent*>(param);
+        const CCriticalSectionLock lock(g_section);
+        g_targets.emplace(this, m_parent.target);
         return S_OK;
     }
 
     bool Implements(const GUID& iid) const override
     {
-        return iid == IQRW_FilterNotify::kIid || iid == IQRW_Notify::kIid || CQRW_ObjectRoot::Implements(iid);
+        return iid == IQRW_Notify::kIid || CQRW_ObjectRoot::Implements(iid);
     }
 
 private:
@@ -60,6 +70,13 @@ HRESULT CreateFilterNotify(IQRWCPP_FilterNotifyOwner& owner, IQRW_SynchronizedOb
 {
     Parent parent{&owner, &target};
     return CQRW_Object<CQRW_FilterNotify_Impl>::CreateInstance(&parent, out);
+}
+
+IQRW_SynchronizedObject* FilterNotifyTarget(const IQRW_Notify* listener)
+{
+    const CCriticalSectionLock lock(g_section);
+    const auto found = g_targets.find(listener);
+    return found != g_targets.end() ? found->second : nullptr;
 }
 
 } // namespace QRWApiLib

@@ -20,4 +20,7 @@ protected:
 /// they must remove it from every input before they go.
 HRESULT CreateFilterNotify(IQRWCPP_FilterNotifyOwner& owner, IQRW_SynchronizedObject& target, IQRW_FilterNotify** out);
 
+/// The target of a listener that was made here, without a reference. Null for one of the host's, which is not called.
+IQRW_SynchronizedObject* FilterNotifyTarget(const IQRW_Notify* listener);
+
 } // namespace QRWApiLib

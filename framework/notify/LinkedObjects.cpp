@@ -65,12 +65,7 @@ CQRWCPP_LinkedObjects::Set& CQRWCPP_LinkedObjects::Changeable()
 
 HRESULT CQRWCPP_LinkedObjects::LockLinkedObjects(u32 key, u32 lockToken)
 {
-    const Set* set = nullptr;
-    {
-        const CCriticalSectionLock lock(m_section);
-        m_snapshot = m_current;
-        set = m_snapshot.get();
-    }
+    const Set* set = Broadcast();
     if (!set)
         return S_OK;
     for (auto each = set->counts.begin(); each != set->counts.end(); ++each) {
@@ -86,7 +81,7 @@ HRESULT CQRWCPP_LinkedObjects::LockLinkedObjects(u32 key, u32 lockToken)
 
 std::shared_ptr<const CQRWCPP_LinkedObjects::Set> CQRWCPP_LinkedObjects::UnlockLinkedObjects(u32 lockToken)
 {
-    if (const auto set = Snapshot())
+    if (const Set* set = Broadcast())
         CatchExceptions([&] {
             UnlockBackwards(set->counts.begin(), set->counts.end(), lockToken);
             return S_OK;
@@ -96,7 +91,11 @@ std::shared_ptr<const CQRWCPP_LinkedObjects::Set> CQRWCPP_LinkedObjects::UnlockL
 
 HRESULT CQRWCPP_LinkedObjects::ForEachLinkedObject()
 {
-    const auto set = Snapshot();
+    std::shared_ptr<const Set> set;
+    {
+        const CCriticalSectionLock lock(m_section);
+        set = m_broadcasting ? m_snapshot : m_current;
+    }
     if (!set)
         return S_OK;
     return CatchExceptions([&] {
@@ -109,15 +108,18 @@ HRESULT CQRWCPP_LinkedObjects::ForEachLinkedObject()
     });
 }
 
-std::shared_ptr<const CQRWCPP_LinkedObjects::Set> CQRWCPP_LinkedObjects::Snapshot()
+const CQRWCPP_LinkedObjects::Set* CQRWCPP_LinkedObjects::Broadcast()
 {
     const CCriticalSectionLock lock(m_section);
-    return m_snapshot;
+    if (!std::exchange(m_broadcasting, true))
+        m_snapshot = m_current;
+    return m_snapshot.get();
 }
 
 std::shared_ptr<const CQRWCPP_LinkedObjects::Set> CQRWCPP_LinkedObjects::EndBroadcast()
 {
     const CCriticalSectionLock lock(m_section);
+    m_broadcasting = false;
     return std::exchange(m_snapshot, nullptr);
 }
 

@@ -34,11 +34,13 @@ public:
     /// Ends the broadcast. Dropping the answer may finalise objects that were removed meanwhile.
     std::shared_ptr<const Set> UnlockLinkedObjects(u32 lockToken);
 
-    /// Has each object of the running broadcast walk its own linked objects.
+    /// Has each object walk its own linked objects: those of the running broadcast, if the host has asked for one.
+    /// The caller keeps Add and Remove out meanwhile.
     HRESULT ForEachLinkedObject();
 
 private:
-    std::shared_ptr<const Set> Snapshot();
+    /// The set of the running broadcast, which begins here if there is none. Null stands for an empty one.
+    const Set* Broadcast();
     std::shared_ptr<const Set> EndBroadcast();
     /// The current set, once no broadcast walks it.
     Set& Changeable();
@@ -46,6 +48,7 @@ private:
     CCriticalSection m_section;
     std::shared_ptr<Set> m_current;        // Null until an object is added.
     std::shared_ptr<const Set> m_snapshot; // Null outside a broadcast.
+    bool m_broadcasting = false;
     std::atomic<bool> m_changed = false;
 };
 

@@ -1,7 +1,8 @@
 #include "framework/notify/ListenerRegistry.h"
 
+#include "framework/notify/FilterNotify.h"
+
 #include <chrono>
-#include <thread>
 #include <utility>
 
 namespace QRWApiLib {
@@ -10,15 +11,9 @@ namespace {
 
 using Object = IQRW_SynchronizedObject;
 
-Object* ChildTargetOf(IQRW_Notify& listener)
-{
-    CQRWCPP_InterfacePtr<IQRWCPP_ChildNotify> child;
-    return SUCCEEDED(child.Query(listener)) && child ? child->BorrowTarget() : nullptr;
-}
-
 } // namespace
 
-CQRWCPP_NotifyManager::Target::Target(const Registration& registration) : m_object(registration.childTarget)
+CQRWCPP_NotifyManager::Target::Target(const Registration& registration) : m_object(registration.ownFilter)
 {
     if (m_object)
         return;
@@ -59,12 +54,12 @@ HRESULT CQRWCPP_NotifyManager::AddNotify(IQRW_Notify* listener)
     return Writing([&] { return Register(listener, true); });
 }
 
-HRESULT CQRWCPP_NotifyManager::AddNotifyUnlessChildJoins(IQRW_Notify* listener)
+HRESULT CQRWCPP_NotifyManager::TryAddNotify(IQRW_Notify* listener)
 {
     return Writing([&] { return Register(listener, false); });
 }
 
-HRESULT CQRWCPP_NotifyManager::Register(IQRW_Notify* listener, bool childMayJoin)
+HRESULT CQRWCPP_NotifyManager::Register(IQRW_Notify* listener, bool mayJoinAnyThread)
 {
     if (!listener)
         return E_POINTER;
@@ -76,13 +71,15 @@ HRESULT CQRWCPP_NotifyManager::Register(IQRW_Notify* listener, bool childMayJoin
     // The entry is allocated first, so that nothing can fail once the listener is inside the modification.
     Listeners newcomer;
     Registration& registration = newcomer[listener];
-    registration.childTarget = ChildTargetOf(*listener);
-    registration.count = 1;
-    if (m_validated && registration.childTarget && !childMayJoin)
-        return S_FALSE;
     registration.listener = listener;
-    if (m_validated)
+    registration.ownFilter = FilterNotifyTarget(listener);
+    registration.count = 1;
+    if (IsValidated()) {
+        if (registration.ownFilter && !mayJoinAnyThread && m_validatedBy.load() != std::this_thread::get_id())
+            return S_FALSE;
         QRW_RETURN_IF_FAILED(CallNotifySynchronizedObject(registration, &Object::BeginModify));
+    }
+    registration.reference = listener;
     m_listeners.merge(newcomer);
     return S_OK;
 }
@@ -99,7 +96,7 @@ HRESULT CQRWCPP_NotifyManager::RemoveNotify(IQRW_Notify* listener)
             --found->second.count;
             return S_OK;
         }
-        if (m_validated)
+        if (IsValidated())
             QRW_RETURN_IF_FAILED(CallNotifySynchronizedObject(found->second, &Object::EndModify));
         // Out of the map before it is released, since its Release may come back here.
         const auto leaver = m_listeners.extract(listener);
@@ -112,7 +109,7 @@ HRESULT CQRWCPP_NotifyManager::RemoveAllNotifies(bool detach)
     return Writing([&] {
         // Each answer changes the map, so the pass finds its place anew.
         for (auto next = m_listeners.begin(); detach && next != m_listeners.end();) {
-            const CQRWCPP_InterfacePtr<IQRW_Notify> listener = next->second.listener;
+            const CQRWCPP_InterfacePtr<IQRW_Notify> listener = next->second.reference;
             QRW_RETURN_IF_FAILED(ReleaseNotify(*listener));
             next = m_listeners.upper_bound(listener.Get());
         }
@@ -152,7 +149,7 @@ HRESULT CQRWCPP_NotifyManager::PropagateValidateModify(BOOL* retry)
                 return FAILED(result) ? result : S_OK;
             }
         }
-        m_validated = true;
+        m_validatedBy = std::this_thread::get_id();
         return S_OK;
     });
 }
@@ -176,7 +173,7 @@ HRESULT CQRWCPP_NotifyManager::PropagateEndModify()
             if (FAILED(result) && SUCCEEDED(firstFailure))
                 firstFailure = result;
         }
-        m_validated = false;
+        m_validatedBy = std::thread::id();
         return firstFailure;
     });
 }

@@ -8,18 +8,9 @@
 
 #include <atomic>
 #include <map>
+#include <thread>
 
 namespace QRWApiLib {
-
-/// Answered only by the module's own listeners, whose object removes them before it goes away.
-///
-/// A walk therefore needs no reference on that object, and must take none: should it turn out to be the last, the
-/// object would remove its listener from inside the walk and wait for itself.
-struct IQRWCPP_ChildNotify : IQRW_FilterNotify {
-    static constexpr GUID kIid = "{6E0B5C1D-93A4-4F27-B8D2-41C7A05E3F96}"_guid;
-
-    virtual IQRW_SynchronizedObject* QRW_CALL BorrowTarget() = 0;
-};
 
 /// Walks hold the owner lock for reading and visit each listener once, in ascending order of address. Adding and
 /// removing hold it for writing, so of all the events only OnDetach may do either.
@@ -31,8 +22,9 @@ public:
     /// Registrations are counted. A listener that comes or goes during a validated modification joins or leaves it.
     HRESULT AddNotify(IQRW_Notify* listener);
     HRESULT RemoveNotify(IQRW_Notify* listener);
-    /// As AddNotify, but answers S_FALSE and adds nothing where one of the module's own filters would have to join.
-    HRESULT AddNotifyUnlessChildJoins(IQRW_Notify* listener);
+    /// As AddNotify, but answers S_FALSE and adds nothing where one of the module's own filters would have to join
+    /// another thread's modification.
+    HRESULT TryAddNotify(IQRW_Notify* listener);
     /// With `detach` each listener is first asked to remove itself, and the first refusal ends the call.
     HRESULT RemoveAllNotifies(bool detach);
 
@@ -50,9 +42,13 @@ public:
 
 protected:
     struct Registration {
-        CQRWCPP_InterfacePtr<IQRW_Notify> listener;
-        IQRW_SynchronizedObject* childTarget; // Null for a listener of the host's.
-        i32 count;
+        IQRW_Notify* listener = nullptr;
+        /// Null for a listener of the host's. One of our own filters removes its listener before it goes away, so a
+        /// walk needs no reference on it, and must take none: should that turn out to be the last, the filter would
+        /// remove its listener from inside the walk and wait for itself.
+        IQRW_SynchronizedObject* ownFilter = nullptr;
+        i32 count = 0;
+        CQRWCPP_InterfacePtr<IQRW_Notify> reference;
     };
 
     /// The synchronised object behind a listener, if it has one, for the length of one visit.
@@ -70,7 +66,7 @@ protected:
     };
 
     CQRWCPP_NotifyManager() = default;
-    ~CQRWCPP_NotifyManager() { RemoveAllNotifies(false); }
+    ~CQRWCPP_NotifyManager() = default;
 
     /// Asks the listener to remove itself.
     virtual HRESULT ReleaseNotify(IQRW_Notify& listener) = 0;
@@ -104,12 +100,14 @@ private:
     static HRESULT CallNotifySynchronizedObject(const Registration& registration, Operation operation,
                                                 Arguments... arguments);
 
-    HRESULT Register(IQRW_Notify* listener, bool childMayJoin);
+    HRESULT Register(IQRW_Notify* listener, bool mayJoinAnyThread);
+    bool IsValidated() const { return m_validatedBy.load() != std::thread::id(); }
     void RollBackValidation(Listeners::const_iterator stopper);
 
     CQRWCPP_ReaderWriterLockImpl m_ownerLock;
     std::atomic<i32> m_waitingRegistrations = 0;
-    std::atomic<bool> m_validated = false; // The listeners' objects are inside a modification of ours.
+    /// The thread that took the listeners' objects into a modification of ours, while they are inside it.
+    std::atomic<std::thread::id> m_validatedBy;
     Listeners m_listeners;
 };
 

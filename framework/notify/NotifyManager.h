@@ -7,19 +7,10 @@
 
 namespace QRWApiLib {
 
-/// All that a setter needs to know of its object's notify manager.
-template <class Mask>
-struct IQRWCPP_NotifyModify {
-    /// Collected while a modification is open, else delivered at once. A mask of 0 is delivered like any other.
-    virtual HRESULT NotifyModify(Mask changeMask) = 0;
-
-protected:
-    ~IQRWCPP_NotifyModify() = default;
-};
-
-class CQRWCPP_ModifyNotifyManager : public CQRWCPP_NotifyManager, public IQRWCPP_NotifyModify<u32> {
+class CQRWCPP_ModifyNotifyManager : public CQRWCPP_NotifyManager {
 public:
-    HRESULT NotifyModify(u32 changeMask) final;
+    /// Collected while a modification is open, else delivered at once. A mask of 0 is delivered like any other.
+    HRESULT NotifyModify(u32 changeMask);
     HRESULT NotifyModifyAll() { return NotifyModify(m_allChanges); }
 
     void BeginModify();

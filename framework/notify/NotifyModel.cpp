@@ -13,6 +13,8 @@ CQRWCPP_NotifyModel::CQRWCPP_NotifyModel(IQRW_SynchronizedObject& object, CQRWCP
 
 CQRWCPP_NotifyModel::~CQRWCPP_NotifyModel()
 {
+    // Listeners that refused to detach go first, while an answer to their Release still finds the object whole.
+    m_manager.RemoveAllNotifies(false);
     LinkGraph::RemoveAll(&m_object);
 }
 
@@ -160,7 +162,7 @@ HRESULT CQRWCPP_NotifyModel::EndWithHost()
 
 HRESULT CQRWCPP_NotifyModel::AddNotify(IQRW_Notify* listener)
 {
-    if (const HRESULT result = m_manager.AddNotifyUnlessChildJoins(listener); result != S_FALSE)
+    if (const HRESULT result = m_manager.TryAddNotify(listener); result != S_FALSE)
         return result;
     // A filter must not join another thread's modification: it would be held by both threads, and the delivery that
     // waits for its write lock would meet its next RemoveNotify head on. The lock waits for that modification to end.

@@ -144,6 +144,7 @@ TEST_F(Protocol, AListenerJoinsAndLeavesARunningModificationOnce)
 
     b.answers["Begin"] = E_FAIL;
     EXPECT_RESULT(node->AddNotify(&b.sink), E_FAIL);
+    EXPECT_FALSE(b.sink.referenced);
     EXPECT_OK(node->RemoveNotify(&b.sink));
     a.answers["End"] = E_FAIL;
     EXPECT_RESULT(node->RemoveNotify(&a.sink), E_FAIL);
