@@ -19,7 +19,8 @@ struct Session {
 
 void List(const Session& session);
 void Describe(const Session& session, const std::string& step);
-void Render(const Session& session, const std::string& in, const std::string& out, const std::vector<std::string>& steps);
+void Render(const Session& session, const std::string& in, const std::string& out,
+            const std::vector<std::string>& steps);
 void BlendFiles(const Session& session, const std::string& a, const std::string& b, const std::string& out,
                 const std::string& step);
 

@@ -75,13 +75,18 @@ Row DescribeSetting(const Step& step, const CatalogueSetting& setting)
     Check(step.Object().GetSettingDescriptor(&setting.key, &descriptor), name, "has no descriptor");
 
     const bool real = descriptor.type == QRW_SETTINGTYPE_DOUBLE;
-    const auto bound = [real](QRWCPP_SETTINGBOUND value) { return NumberText(real ? value.real : double(value.integer)); };
+    const auto bound = [real](QRWCPP_SETTINGBOUND value) {
+        return NumberText(real ? value.real : double(value.integer));
+    };
     std::string status = descriptor.enabled ? "enabled" : "disabled";
     if (descriptor.readOnly)
         status += ", read-only";
     if (setting.writeOnly)
         status += ", write-only";
-    return {name, real ? "double" : descriptor.type == QRW_SETTINGTYPE_BOOLEAN ? "boolean" : "integer",
+    return {name,
+            real                                         ? "double"
+            : descriptor.type == QRW_SETTINGTYPE_BOOLEAN ? "boolean"
+                                                         : "integer",
             real ? ValueText<double>(step, setting) : ValueText<i32>(step, setting),
             descriptor.hasRange ? bound(descriptor.minimum) + " to " + bound(descriptor.maximum) : "-", status};
 }
@@ -98,7 +103,8 @@ void List(const Session& session)
     std::vector<Row> rows;
     for (const QRWCPP_CLASSINFO& info : classes) {
         const CatalogueClass* known = FindClass(info.clsid);
-        rows.push_back({std::string(known ? known->name : "-"), KindText(info.type), GuidText(info.clsid), NameText(info.name)});
+        rows.push_back(
+            {std::string(known ? known->name : "-"), KindText(info.type), GuidText(info.clsid), NameText(info.name)});
     }
     std::puts(NameText(package.name).c_str());
     PrintTable(rows);

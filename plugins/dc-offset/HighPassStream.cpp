@@ -8,13 +8,16 @@ using namespace QRWApiLib;
 
 namespace {
 
-HRESULT Pull(const FilterCall& call, RequestPtr& pullRequest, const AudioBlock& entry, AudioBlock* answer)
+/// With `failureIsEnd`, a source that fails leaves *answer empty.
+HRESULT Pull(const FilterCall& call, RequestPtr& pullRequest, const AudioBlock& entry, bool failureIsEnd,
+             AudioBlock* answer)
 {
     QRW_RETURN_IF_FAILED(EnsureRequest(pullRequest));
     const ScopedInterfaceHolder holder(pullRequest);
     QRW_RETURN_IF_FAILED(pullRequest->InitializeFrom(&call.request, 0));
     QRW_RETURN_IF_FAILED(ForwardEntry(call.request, entry, *pullRequest));
-    QRW_RETURN_IF_FAILED(call.source.Process(pullRequest.Get(), call.kind));
+    if (const HRESULT result = call.source.Process(pullRequest.Get(), call.kind); FAILED(result))
+        return failureIsEnd ? S_OK : result;
     QRW_RETURN_IF_FAILED(ReadResult(*pullRequest, answer));
     return CheckAnswer(entry.type, answer->type);
 }
@@ -77,8 +80,8 @@ void HighPassStream::Seek(i64 frame)
 }
 
 /// Turns the entry in `block` into the frames that the filter takes next: the source's, then the silence that brings
-/// out the last two, then none. Nothing past the announced end is asked for, where one source fails and another pads
-/// for ever. So a source's failure is never the end.
+/// out the last two, then none. Nothing past the announced end is asked for, since some sources pad for ever. One that
+/// ends earlier may say so by failing: the held frames still come out, and the request after them meets the failure.
 HRESULT HighPassStream::NextInput(const FilterCall& call, RequestPtr& pullRequest, i64 length, AudioBlock& block)
 {
     const i64 wanted = block.type.frameCount;
@@ -89,7 +92,8 @@ HRESULT HighPassStream::NextInput(const FilterCall& call, RequestPtr& pullReques
     if (wanted > 0 && first < m_end) {
         block.type.frameCount = std::min(wanted, length - first);
         AudioBlock answer;
-        QRW_RETURN_IF_FAILED(Pull(call, pullRequest, block, &answer));
+        QRW_RETURN_IF_FAILED(
+            Pull(call, pullRequest, block, m_filter.HeldFrames() == HighPass::kAdvanceFrames, &answer));
         if (answer.type.frameCount > 0) {
             block = answer;
             return S_OK;

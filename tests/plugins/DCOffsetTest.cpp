@@ -193,18 +193,14 @@ TEST_F(DCOffsetHighPass, EndsBehindAFilterThatPadsAndChainsWithItself)
     EXPECT_TRUE(SameAudio(out, expected, kRounding));
 }
 
-TEST_F(DCOffsetHighPass, AFailureInsideTheContentComesBackAndLosesNothing)
+TEST_F(DCOffsetHighPass, AFailingSourceBringsTheHeldFramesAndThenItsFailure)
 {
     const MemoryClip clip = Noise(kStereo.At(kRate), 20);
     Chain chain = Wire(filter, clip);
-    MemoryClip out = chain.Fill(0, 10).audio;
-    ledger.FailCall("Process");
-    EXPECT_RESULT(chain.Fill(8, 10).result, StandIn::Ledger::kInjectedFailure);
-    out = Join(out, chain.Fill(8, 10).audio);
-
-    // From here on the source would have nothing to give.
+    const MemoryClip start = chain.Fill(0, 10).audio;
     chain.Source().Intercept([](IQRW_ProcessRequest&, u32) { return E_FAIL; });
-    EXPECT_TRUE(SameAudio(Join(out, chain.Fill(18, 10).audio), HighPassed(clip), kRounding));
+    EXPECT_TRUE(SameAudio(Join(start, chain.Fill(8, 10).audio), HighPassed(Slice(clip, 0, 10)), kRounding));
+    EXPECT_RESULT(chain.Fill(10, 10).result, E_FAIL);
 }
 
 TEST_F(DCOffsetHighPass, RefusesALayoutWithNoChannel)
