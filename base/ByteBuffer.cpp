@@ -21,11 +21,13 @@ HRESULT CQRWCPP_ByteBuffer::Resize(i32 size)
         if (!data)
             return E_OUTOFMEMORY;
         std::copy_n(m_data.get(), m_size, data.get());
+        std::fill(data.get() + m_size, data.get() + size, u8{0});
         m_data = std::move(data);
         m_capacity = size;
+    } else if (size < m_size) {
+        // Bytes past the size are kept zero, so that growing back within the array needs no fill.
+        std::fill(m_data.get() + size, m_data.get() + m_size, u8{0});
     }
-    if (size > m_size)
-        std::fill(m_data.get() + m_size, m_data.get() + size, u8{0});
     m_size = size;
     return S_OK;
 }

@@ -67,7 +67,8 @@ CpuIdentity IdentifyCpu()
 
 void DetectCpuFeatures(const CpuIdentity& cpu)
 {
-    g_detected = NormalizeCpuFeatures(ReportedFeatures(cpu));
+    // What an earlier detection found stays: a later one only adds to it.
+    g_detected = NormalizeCpuFeatures(g_detected | ReportedFeatures(cpu));
     // On this one model SSE stays off unless the host asks for it.
     const bool withholdSse = cpu.vendor == "AuthenticAMD" && cpu.signature == 0x662;
     SetEnabledCpuFeatures(withholdSse ? ~kCpuSse : ~0u);
@@ -94,6 +95,12 @@ u32 GetDetectedCpuFeatures()
 u32 GetEnabledCpuFeatures()
 {
     return g_enabled;
+}
+
+void ForgetCpuFeaturesForTests()
+{
+    g_detected = 0;
+    g_enabled = 0;
 }
 
 } // namespace Corvane::Base

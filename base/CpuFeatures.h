@@ -32,7 +32,7 @@ struct CpuIdentity {
 
 CpuIdentity IdentifyCpu();
 
-/// Takes the processor's extensions for the detected ones, and enables those that are safe on it by default.
+/// Adds the processor's extensions to the detected ones, and enables those that are safe on it by default.
 void DetectCpuFeatures(const CpuIdentity& cpu);
 
 /// Drops each extension that lacks one it builds on. Unknown bits pass.
@@ -44,5 +44,8 @@ void SetEnabledCpuFeatures(u32 requested);
 /// Both are 0 until the first detection.
 u32 GetDetectedCpuFeatures();
 u32 GetEnabledCpuFeatures();
+
+/// Back to the state before any detection, so that a test can detect one processor after another.
+void ForgetCpuFeaturesForTests();
 
 } // namespace Corvane::Base

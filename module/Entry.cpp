@@ -10,18 +10,25 @@ namespace {
 // Holds one reference. A plain pointer has no constructor or destructor to race with the library entry.
 constinit IQRW_ExternalLibrary* g_externalLibrary = nullptr;
 
-HRESULT ModuleAttach(Platform::ModuleHandle module)
-{
-    // The module still works with texts missing.
-    LoadStringTable(module);
-    return CQRW_Object<CQRWCPP_ExternalLibrary>::CreateInstance(nullptr, &g_externalLibrary);
-}
-
 // Shutting down is the host's business: by now it may be gone, and must not be called.
 void ModuleCleanup()
 {
     CQRWCPP_InterfacePtr<IQRW_ExternalLibrary>::Adopt(std::exchange(g_externalLibrary, nullptr)).Reset();
     ClearStringTable();
+}
+
+HRESULT ModuleInit(Platform::ModuleHandle module)
+{
+    // The module still works with texts missing.
+    LoadStringTable(module);
+    return S_OK;
+}
+
+HRESULT ModuleAttach(Platform::ModuleHandle module)
+{
+    ModuleCleanup();
+    ModuleInit(module);
+    return CQRW_Object<CQRWCPP_ExternalLibrary>::CreateInstance(nullptr, &g_externalLibrary);
 }
 
 } // namespace

@@ -43,11 +43,11 @@ HRESULT CreateAndRegister(Held*& global, void* param, IQRW_Host& host, Registrat
 }
 
 template <class Held, class Unregistration>
-void UnregisterAndRelease(Held*& global, Unregistration unregistration)
+void UnregisterAndRelease(Held*& global, IQRW_Host* host, Unregistration unregistration)
 {
     // A host that ran the last step first has been let go of, and cannot be told.
-    if (global && HasHost())
-        (GetHost()->*unregistration)(global);
+    if (global && host)
+        (host->*unregistration)(global);
     Take(global);
 }
 
@@ -69,15 +69,18 @@ HRESULT CreateHostObject(const GUID& clsid, const GUID& iid, I*& global)
 
 HRESULT StartLibraries(IQRW_Host& host)
 {
+    // One start for as long as a host is held, however often this stage runs, so that one shut-down stops it.
+    if (!HasHost())
+        Corvane::Base::Initialize();
     const auto previous = Take(g_module.host);
     g_module.host = CQRWCPP_InterfacePtr<IQRW_Host>(&host).Detach();
-    Corvane::Base::Initialize();
     return InitFftTables();
 }
 
 void StopLibraries()
 {
-    Corvane::Base::Uninitialize();
+    if (HasHost())
+        Corvane::Base::Uninitialize();
     Take(g_module.host);
 }
 
@@ -91,27 +94,13 @@ HRESULT RegisterPackage(IQRW_Host& host)
 
 void UnregisterPackage()
 {
-    UnregisterAndRelease(g_module.classPackage, &IQRW_Host::UnregisterClassPackage);
-    UnregisterAndRelease(g_module.systemSetting, &IQRW_Host::UnregisterSystemSetting);
+    UnregisterAndRelease(g_module.classPackage, GetHost(), &IQRW_Host::UnregisterClassPackage);
+    UnregisterAndRelease(g_module.systemSetting, GetHost(), &IQRW_Host::UnregisterSystemSetting);
 }
 
-HRESULT ConnectServices(IQRW_Host& host)
-{
-    QRW_RETURN_IF_FAILED(
-        CreateHostObject(CLSID_AudioFormatService, IQRW_AudioFormatService::kIid, g_module.audioFormatService));
-    QRW_RETURN_IF_FAILED(CreateHostObject(CLSID_SecondHostObject, IID_SecondHostObject, g_module.secondHostObject));
-    return CreateAndRegister<CQRW_SystemSetting_ForStandardLib>(g_module.standardLibSetting, nullptr, host,
-                                                                &IQRW_Host::RegisterSystemSetting);
-}
+} // namespace
 
-void DisconnectServices()
-{
-    UnregisterAndRelease(g_module.standardLibSetting, &IQRW_Host::UnregisterSystemSetting);
-    Take(g_module.audioFormatService);
-    Take(g_module.secondHostObject);
-}
-
-HRESULT OnInitialize(IQRW_Host* host, u32 stage)
+HRESULT CQRWCPP_ExternalLibrary::OnInitialize(IQRW_Host* host, u32 stage)
 {
     if (stage >= QRW_STARTUP_STAGES)
         return S_OK;
@@ -122,10 +111,31 @@ HRESULT OnInitialize(IQRW_Host* host, u32 stage)
     // A host may press on after a stage that was rolled back.
     if (!HasHost())
         return E_UNEXPECTED;
-    return stage == 1 ? RegisterPackage(*host) : ConnectServices(*host);
+    if (stage == 1)
+        return RegisterPackage(*host);
+    QRW_RETURN_IF_FAILED(
+        CreateHostObject(CLSID_AudioFormatService, IQRW_AudioFormatService::kIid, g_module.audioFormatService));
+    QRW_RETURN_IF_FAILED(CreateHostObject(CLSID_SecondHostObject, IID_SecondHostObject, g_module.secondHostObject));
+    return RegisterStandardLibSetting(*host);
 }
 
-} // namespace
+HRESULT CQRWCPP_ExternalLibrary::RegisterStandardLibSetting(IQRW_Host& host)
+{
+    return CreateAndRegister<CQRW_SystemSetting_ForStandardLib>(g_module.standardLibSetting, nullptr, host,
+                                                                &IQRW_Host::RegisterSystemSetting);
+}
+
+HRESULT CQRWCPP_ExternalLibrary::UnregisterStandardLibSetting(IQRW_Host* host)
+{
+    UnregisterAndRelease(g_module.standardLibSetting, host, &IQRW_Host::UnregisterSystemSetting);
+    return S_OK;
+}
+
+void CQRWCPP_ExternalLibrary::ReleaseHostObjects()
+{
+    Take(g_module.audioFormatService);
+    Take(g_module.secondHostObject);
+}
 
 HRESULT CQRWCPP_ExternalLibrary::GetLibraryId(GUID* out)
 {
@@ -160,7 +170,8 @@ HRESULT CQRWCPP_ExternalLibrary::Finalize(u32 step)
         FreeFftTables();
         break;
     case 3:
-        DisconnectServices();
+        UnregisterStandardLibSetting(GetHost());
+        ReleaseHostObjects();
         break;
     case 4:
         UnregisterPackage();

@@ -18,6 +18,19 @@ public:
 
     // The object's own finalisation shares its name with the shut-down step.
     using CQRW_ObjectRoot::Finalize;
+
+protected:
+    /// One start-up stage. Initialize rolls back whatever a failing one leaves.
+    virtual HRESULT OnInitialize(IQRW_Host* host, u32 stage);
+
+private:
+    /// Makes the setting that narrows the base library, and has the host accept it. On a failure the global stays
+    /// empty.
+    static HRESULT RegisterStandardLibSetting(IQRW_Host& host);
+    /// Takes the setting back from the host, when there is one to tell, and lets it go.
+    static HRESULT UnregisterStandardLibSetting(IQRW_Host* host);
+    /// Lets go of the objects of the host's own classes.
+    static void ReleaseHostObjects();
 };
 
 } // namespace QRWApiLib

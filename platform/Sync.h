@@ -45,6 +45,10 @@ public:
     void Signal();
     void Wait();
 
+    /// For tests: while set, Create fails as it does when the system has run out, so that a lock has nothing to wait
+    /// on.
+    static void FailCreationForTests(bool fail);
+
 private:
     void* m_native = nullptr;
 };

@@ -21,7 +21,7 @@ HRESULT ReportToHost(IQRW_Host& host, const char* message)
 {
     std::u16string text;
     try {
-        text = Platform::AnsiToWide(message);
+        text = Platform::SystemAnsiToWide(message);
     } catch (const std::bad_alloc&) {
         return E_OUTOFMEMORY;
     }

@@ -88,13 +88,20 @@ HRESULT CQRW_SystemSetting_ForStandardLib::SetValue(const GUID* key, const void*
 {
     if (!key)
         return E_POINTER;
+    // Held across the base library's change too, so that the value kept is the one in force.
+    const CQRWCPP_WriteLockGuard lock(OwnLock());
+    QRW_RETURN_IF_FAILED(lock.Result());
     if (*key != SYSTEMSETTING_CpuFeatures)
         return E_INVALIDARG;
-    u32 features = 0;
-    QRW_RETURN_IF_FAILED(ReadCpuFeatures(data, size, features));
-    // One atomic store, which needs no lock around it.
-    Corvane::Base::SetEnabledCpuFeatures(ToBaseLibraryMask(features));
+    QRW_RETURN_IF_FAILED(ReadCpuFeatures(data, size, m_cpuFeatures));
+    Corvane::Base::SetEnabledCpuFeatures(ToBaseLibraryMask(m_cpuFeatures));
     return S_OK;
+}
+
+u32 CQRW_SystemSetting_ForStandardLib::GetCpuFeatures() const
+{
+    const CQRWCPP_ReadLockGuard lock(OwnLock());
+    return m_cpuFeatures;
 }
 
 u32 CQRW_SystemSetting_ForStandardLib::ToBaseLibraryMask(u32 hostFeatures)

@@ -47,8 +47,14 @@ public:
     HRESULT QRW_CALL SetValue(const GUID* key, const void* data, u32 size) override;
     HRESULT QRW_CALL Refresh(IQRW_SystemSettingSource*) override { return S_OK; }
 
+    /// The host's QRW_CPU_ bits as it last gave them; 0 until it has.
+    u32 GetCpuFeatures() const;
+
     /// A host's QRW_CPU_ bits as the base library numbers them.
     static u32 ToBaseLibraryMask(u32 hostFeatures);
+
+private:
+    u32 m_cpuFeatures = 0;
 };
 
 } // namespace QRWApiLib

@@ -2,6 +2,7 @@
 
 #include "qrw/Results.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <new>
@@ -13,6 +14,8 @@ pthread_mutex_t* AsMutex(std::byte* native)
 {
     return reinterpret_cast<pthread_mutex_t*>(native);
 }
+
+constinit std::atomic<bool> g_failCreation = false;
 
 struct Event {
     std::mutex mutex;
@@ -54,9 +57,14 @@ CAutoResetEvent::~CAutoResetEvent()
 
 std::int32_t CAutoResetEvent::Create()
 {
-    if (!m_native)
+    if (!m_native && !g_failCreation)
         m_native = new (std::nothrow) Event;
     return m_native ? S_OK : E_OUTOFMEMORY;
+}
+
+void CAutoResetEvent::FailCreationForTests(bool fail)
+{
+    g_failCreation = fail;
 }
 
 void CAutoResetEvent::Signal()

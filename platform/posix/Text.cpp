@@ -71,6 +71,12 @@ std::u16string AnsiToWide(std::string_view text)
     return wide;
 }
 
+// Every thread and the system share one encoding here.
+std::u16string SystemAnsiToWide(std::string_view text)
+{
+    return AnsiToWide(text);
+}
+
 std::string WideToAnsi(std::u16string_view text)
 {
     std::string narrow;

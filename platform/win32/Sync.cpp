@@ -2,7 +2,11 @@
 
 #include "platform/win32/System.h"
 
+#include <atomic>
+
 namespace {
+
+constinit std::atomic<bool> g_failCreation = false;
 
 CRITICAL_SECTION* AsSection(std::byte* native)
 {
@@ -40,9 +44,16 @@ CAutoResetEvent::~CAutoResetEvent()
 
 std::int32_t CAutoResetEvent::Create()
 {
+    if (!m_native && g_failCreation)
+        return HRESULT_FROM_WIN32(ERROR_NOT_ENOUGH_MEMORY);
     if (!m_native)
         m_native = CreateEventW(nullptr, FALSE, FALSE, nullptr);
     return m_native ? S_OK : Platform::LastFailure();
+}
+
+void CAutoResetEvent::FailCreationForTests(bool fail)
+{
+    g_failCreation = fail;
 }
 
 void CAutoResetEvent::Signal()

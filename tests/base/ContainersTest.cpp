@@ -41,6 +41,7 @@ TEST(ByteBuffer, BytesGainedReadAsZero)
     const u8* const array = buffer.Data();
 
     ASSERT_OK(buffer.Resize(2));
+    EXPECT_THAT(std::vector(array, array + 4), ElementsAre(9, 9, 0, 0)) << "a shrink clears what it drops";
     ASSERT_OK(buffer.Resize(4));
     EXPECT_EQ(buffer.Data(), array);
     EXPECT_THAT(bytes(), ElementsAre(9, 9, 0, 0));

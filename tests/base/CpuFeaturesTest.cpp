@@ -32,14 +32,28 @@ TEST(CpuFeatures, DetectionReadsTheFeatureFlags)
         {{.featuresEdx = kEdxMmx, .extendedFeaturesEdx = 1u << 22 | 3u << 30}, 0x303},
     };
     for (const auto& [cpu, features] : cases) {
+        ForgetCpuFeaturesForTests();
         DetectCpuFeatures(cpu);
         EXPECT_EQ(GetDetectedCpuFeatures(), features);
         EXPECT_EQ(GetEnabledCpuFeatures(), features);
     }
 }
 
+TEST(CpuFeatures, ALaterDetectionOnlyAdds)
+{
+    ForgetCpuFeaturesForTests();
+    DetectCpuFeatures({.featuresEdx = kEdxMmx, .extendedFeaturesEdx = 1u << 31});
+    DetectCpuFeatures({.featuresEdx = kEdxMmx | kEdxSse});
+    // 0x101 from the first, 0x7 from the second.
+    EXPECT_EQ(GetDetectedCpuFeatures(), 0x107u);
+    EXPECT_EQ(GetEnabledCpuFeatures(), 0x107u);
+    DetectCpuFeatures({});
+    EXPECT_EQ(GetDetectedCpuFeatures(), 0x107u);
+}
+
 TEST(CpuFeatures, AHostMayEnableWhatIsOffByDefaultButNotWhatIsMissing)
 {
+    ForgetCpuFeaturesForTests();
     DetectCpuFeatures({.vendor = "AuthenticAMD", .signature = 0x662, .featuresEdx = kEdxMmx | kEdxSse});
     EXPECT_EQ(GetEnabledCpuFeatures(), 0x3u);
     SetEnabledCpuFeatures(0xFF);

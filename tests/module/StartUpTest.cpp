@@ -1,4 +1,9 @@
 #include "host/LoadedModule.h"
+#include "qrw/Effect.h"
+#include "qrw/Filter.h"
+#include "qrw/classes/Bilingual.h"
+#include "qrw/classes/CrossFade.h"
+#include "qrw/classes/VocalCancel.h"
 #include "tests/support/Results.h"
 
 #include <string>
@@ -94,6 +99,21 @@ TEST_F(Module, ItsObjectsAreFreeThreaded)
         ASSERT_OK(object->QueryInterface(IID_IMarshal, marshal.PutVoid()));
         ASSERT_OK(marshal->QueryInterface(iid, back.PutVoid()));
         EXPECT_EQ(back.Get(), object.Get());
+    }
+}
+
+TEST_F(Module, AFilterIsNoEffectAndAnEffectNoFilter)
+{
+    ASSERT_OK(m_module.Start());
+    const std::pair<GUID, GUID> cases[] = {{CLSID_Bilingual, IQRW_Effect::kIid},
+                                           {CLSID_CrossFade, IQRW_Filter::kIid},
+                                           {CLSID_VocalCancel, IQRW_Filter::kIid}};
+    for (const auto& [clsid, iid] : cases) {
+        Ref<IUnknown> object;
+        ASSERT_OK(m_module.Create(clsid, object));
+        void* out = this;
+        EXPECT_RESULT(object->QueryInterface(iid, &out), E_NOINTERFACE);
+        EXPECT_EQ(out, nullptr);
     }
 }
 

@@ -28,6 +28,18 @@ bool GetsThrough(const Pending& thread)
     return thread.wait_for(10s) == std::future_status::ready;
 }
 
+/// While it lives, a writer that has to wait for readers finds nothing to wait on.
+struct EventsCannotBeMade {
+    EventsCannotBeMade() { CAutoResetEvent::FailCreationForTests(true); }
+    ~EventsCannotBeMade() { CAutoResetEvent::FailCreationForTests(false); }
+};
+
+/// Of the form 0x8007xxxx, as a system error is.
+bool IsSystemFailure(HRESULT result)
+{
+    return u32(result) >> 16 == 0x8007;
+}
+
 class ReaderWriterLock : public testing::Test {
 protected:
     Pending Reader() { return TakeOnAnotherThread<CQRWCPP_ReadLockGuard>(m_lock); }
@@ -47,6 +59,19 @@ TEST_F(ReaderWriterLock, EveryWaitingWriterWakesWhenTheLastReaderLeaves)
     ASSERT_OK(m_lock.UnlockRead());
     for (const Pending& writer : writers)
         EXPECT_TRUE(GetsThrough(writer));
+}
+
+TEST_F(ReaderWriterLock, AWriterWithNothingToWaitOnHoldsNothing)
+{
+    ASSERT_OK(m_lock.LockRead());
+    {
+        const EventsCannotBeMade failing;
+        const CQRWCPP_WriteLockGuard writing(m_lock);
+        EXPECT_TRUE(IsSystemFailure(writing.Result())) << std::hex << u32(writing.Result());
+        EXPECT_TRUE(GetsThrough(Reader())) << "the section is free";
+    }
+    ASSERT_OK(m_lock.UnlockRead());
+    EXPECT_TRUE(GetsThrough(Writer()));
 }
 
 TEST_F(ReaderWriterLock, AWriterMayLockAgainAndThenDowngrade)

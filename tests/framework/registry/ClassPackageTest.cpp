@@ -110,6 +110,9 @@ TEST_F(ClassPackage, CreatesByClsidAndAnswersEachFailureAsACode)
         EXPECT_EQ(object ? static_cast<IUnknown*>(object)->Release() : 0, 0u) << "the caller has the only reference";
         EXPECT_RESULT(m_package->CreateInstance(&clsid, nullptr), E_INVALIDARG);
     }
+    void* object = this;
+    EXPECT_RESULT(m_package->CreateInstance(nullptr, &object), E_POINTER);
+    EXPECT_EQ(object, this);
 }
 
 TEST_F(ClassPackage, IsNotMadeWithABadEntry)

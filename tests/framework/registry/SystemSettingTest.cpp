@@ -75,14 +75,45 @@ TEST(StandardLibSetting, NarrowsTheBaseLibraryAndTakesNothingElse)
     using namespace Corvane::Base;
     DetectCpuFeatures({.featuresEcx = ~0u, .featuresEdx = ~0u, .extendedFeaturesEdx = ~0u});
     const auto setting = Create<CQRW_SystemSetting_ForStandardLib>();
+    EXPECT_EQ(setting->GetCpuFeatures(), 0u);
     for (const auto& [host, base] : {std::pair{0x300FFu, 0x3FFu}, {0x10007, 0x107}, {0xFFFCFF03, 0x3}}) {
         EXPECT_OK(setting->SetValue(&SYSTEMSETTING_CpuFeatures, &host, 4));
         EXPECT_EQ(GetEnabledCpuFeatures(), base);
+        EXPECT_EQ(setting->GetCpuFeatures(), host);
     }
     const u32 none = 0;
     EXPECT_RESULT(setting->SetValue(&SYSTEMSETTING_CpuFeatures, &none, 3), E_INVALIDARG);
     EXPECT_RESULT(setting->SetValue(&SYSTEMSETTING_FirstText, &none, 4), E_INVALIDARG);
     EXPECT_EQ(GetEnabledCpuFeatures(), 0x3u);
+    EXPECT_EQ(setting->GetCpuFeatures(), 0xFFFCFF03u);
+}
+
+/// While it lives, a writer that has to wait for a reader finds nothing to wait on.
+struct EventsCannotBeMade {
+    EventsCannotBeMade() { CAutoResetEvent::FailCreationForTests(true); }
+    ~EventsCannotBeMade() { CAutoResetEvent::FailCreationForTests(false); }
+};
+
+TEST(SystemSettings, ChangeNothingWithoutTheirWriteLock)
+{
+    using namespace Corvane::Base;
+    DetectCpuFeatures({.featuresEcx = ~0u, .featuresEdx = ~0u, .extendedFeaturesEdx = ~0u});
+    SetEnabledCpuFeatures(~0u);
+    const auto setting = Create<CQRW_SystemSetting>();
+    const auto standard = Create<CQRW_SystemSetting_ForStandardLib>();
+    const u32 features = QRW_CPU_MMX;
+    const std::pair<IQRW_SystemSetting*, IQRWCPP_SynchronizedObject*> objects[] = {
+        {setting.Get(), &setting->OwnLock()}, {standard.Get(), &standard->OwnLock()}};
+    for (const auto& [object, lock] : objects) {
+        // A reader is in, so a writer has to wait.
+        const CQRWCPP_InterfaceReadLockGuard reading(*lock);
+        const EventsCannotBeMade failing;
+        const HRESULT result = object->SetValue(&SYSTEMSETTING_CpuFeatures, &features, 4);
+        EXPECT_EQ(u32(result) >> 16, 0x8007u) << std::hex << u32(result);
+    }
+    EXPECT_EQ(setting->GetCpuFeatureMask(), 0u);
+    EXPECT_EQ(standard->GetCpuFeatures(), 0u);
+    EXPECT_EQ(GetEnabledCpuFeatures(), 0x3FFu);
 }
 
 } // namespace

@@ -11,6 +11,7 @@ TEST(Utf8, CharactersOfEachLengthConvertBothWays)
     const std::string narrow = "a\xC3\xA9\xE2\x82\xAC\xF0\x9D\x84\x9E";
     EXPECT_EQ(WideToAnsi(wide), narrow);
     EXPECT_EQ(AnsiToWide(narrow), wide);
+    EXPECT_EQ(SystemAnsiToWide(narrow), wide);
 }
 
 TEST(Utf8, MalformedTextBecomesTheReplacementCharacter)
