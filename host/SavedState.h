@@ -111,6 +111,8 @@ inline constexpr u32 kStateVersion = 1;
 inline constexpr std::size_t kMaxStateBytes = 64 << 20;
 /// Chunks and objects within one another.
 inline constexpr int kMaxStateDepth = 32;
+/// On all levels together. Empty records are small in the file but not in memory, so the size alone does not bound it.
+inline constexpr std::size_t kMaxStateEntries = 1 << 16;
 
 /// Says, in words for the user, why a state was refused.
 struct BadState : std::runtime_error {

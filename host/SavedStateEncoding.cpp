@@ -27,6 +27,13 @@ void CheckDepth(int depth)
         throw BadState("the saved state is nested more than " + std::to_string(kMaxStateDepth) + " deep");
 }
 
+/// Counts one more entry.
+void CheckCount(std::size_t& entries)
+{
+    if (++entries > kMaxStateEntries)
+        throw BadState("the saved state has more than " + std::to_string(kMaxStateEntries) + " entries");
+}
+
 class Encoder {
 public:
     std::vector<u8> Encode(const SavedState& state)
@@ -57,6 +64,7 @@ private:
         CheckDepth(depth);
         Put(u32(level.size()));
         for (const SavedEntry& entry : level) {
+            CheckCount(m_entries);
             Put(entry.kind);
             Put(entry.key);
             if (entry.kind == Kind::Record) {
@@ -69,6 +77,7 @@ private:
     }
 
     std::vector<u8> m_bytes;
+    std::size_t m_entries = 0;
 };
 
 /// No count or size is believed before its bytes have been seen, so a short file cannot ask for much memory.
@@ -110,6 +119,7 @@ private:
         CheckDepth(depth);
         SavedState level;
         for (u32 left = Take<u32>(); left > 0; --left) {
+            CheckCount(m_entries);
             SavedEntry& entry = level.emplace_back();
             entry.kind = Take<Kind>();
             entry.key = Take<GUID>();
@@ -126,6 +136,7 @@ private:
     }
 
     std::span<const u8> m_rest;
+    std::size_t m_entries = 0;
 };
 
 } // namespace

@@ -45,9 +45,16 @@ HRESULT CQRW_PersistentBase::LoadState(IQRW_SynchronizedObject& self, CQRWCPP_Re
         return E_INVALIDARG;
     return CatchExceptions([&] {
         QRW_RETURN_IF_FAILED(OnBeginLoad());
-        QRW_RETURN_IF_FAILED(ReadAllChunks(*reader));
-        QRW_RETURN_IF_FAILED(OnEndLoad());
-        return S_OK;
+        m_settingChunk.TakeSetterFailure(); // in case an exception ended the last load
+        const HRESULT read = ReadAllChunks(*reader);
+        // A setter's failure came first, and the records after it have been applied all the same.
+        const HRESULT setterFailure = m_settingChunk.TakeSetterFailure();
+        if (FAILED(read))
+            return FAILED(setterFailure) ? setterFailure : read;
+        const HRESULT ended = OnEndLoad();
+        if (FAILED(setterFailure))
+            return setterFailure;
+        return FAILED(ended) ? ended : S_OK;
     });
 }
 

@@ -2,18 +2,28 @@
 
 #include "framework/persist/Records.h"
 
+#include <utility>
+
 namespace QRWApiLib {
 namespace {
 
-/// A value that its setting refuses costs that one setting, not the rest of the state. Any other failure would lose a
-/// good value unnoticed.
-HRESULT SkipIfRefused(HRESULT result)
+bool IsRefusal(HRESULT result)
 {
-    const bool refused = result == E_INVALIDARG || result == E_POINTER || result == E_ACCESSDENIED;
-    return FAILED(result) && !refused ? result : S_OK;
+    return result == E_INVALIDARG || result == E_POINTER || result == E_ACCESSDENIED;
 }
 
 } // namespace
+
+HRESULT CQRWCPP_SettingDataChunkHelper::TakeSetterFailure()
+{
+    return std::exchange(m_setterFailure, S_OK);
+}
+
+void CQRWCPP_SettingDataChunkHelper::NoteSetterResult(HRESULT result)
+{
+    if (FAILED(result) && !IsRefusal(result) && SUCCEEDED(m_setterFailure))
+        m_setterFailure = result;
+}
 
 void CQRWCPP_SettingDataChunkHelper::Bind(IQRWCPP_SettingDataInfo& settings, bool type2)
 {
@@ -46,12 +56,14 @@ HRESULT CQRWCPP_SettingDataChunkHelper::ReadRecord(IQRW_ChunkReader& reader)
     if (type == QRW_SETTINGTYPE_OBJECT) {
         CQRWCPP_InterfacePtr<IUnknown> object;
         QRW_RETURN_IF_FAILED(ReadObjectEntry(reader, size, object));
-        return SkipIfRefused(m_settings->SetSettingObject(&key, object.Get()));
+        NoteSetterResult(m_settings->SetSettingObject(&key, object.Get()));
+        return S_OK;
     }
     RecordBuffer record;
     QRW_RETURN_IF_FAILED(record.Reset(size));
     QRW_RETURN_IF_FAILED(record.Read(reader));
-    return SkipIfRefused(m_settings->SetSettingData(&key, record.Data(), size));
+    NoteSetterResult(m_settings->SetSettingData(&key, record.Data(), size));
+    return S_OK;
 }
 
 HRESULT CQRWCPP_SettingDataChunkHelper::WriteContent(IQRW_ChunkWriter& writer)

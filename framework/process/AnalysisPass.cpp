@@ -11,17 +11,22 @@ namespace QRWApiLib {
 HRESULT CQRWCPP_AnalysisPass::Run(IQRW_Filter& source, const QRW_CONTENTKEY& key, const QRW_AUDIOMEDIATYPE& format,
                                   const AnalysisKernel& kernel)
 {
+    QRW_RETURN_IF_FAILED(CreateAudioBuffer(format.format, format.channelMask, m_plan.blockFrames, m_work.Put()));
+    if (m_plan.transferObject) {
+        if (!m_request)
+            QRW_RETURN_IF_FAILED(CreateRequestFor(key, &m_request));
+        QRW_RETURN_IF_FAILED(TransferObject(m_work.Get(), m_request.Get()));
+    }
+    QRW_RETURN_IF_FAILED(Report(0.0));
     if (!m_request)
         QRW_RETURN_IF_FAILED(CreateRequestFor(key, &m_request));
-    QRW_RETURN_IF_FAILED(CreateAudioBuffer(format.format, format.channelMask, m_plan.blockFrames, m_work.Put()));
-    if (m_plan.transferObject)
-        QRW_RETURN_IF_FAILED(TransferObject(m_work.Get(), m_request.Get()));
-    QRW_RETURN_IF_FAILED(Report(0.0));
 
+    // The host may have made the buffer smaller than asked, and no entry may claim more than it holds.
+    const i64 blockFrames = std::min<i64>(m_plan.blockFrames, m_work->GetFrameCapacity());
     const i64 total = format.frameCount;
     i64 position = 0;
     while (position < total) {
-        QRW_AUDIOMEDIATYPE wanted = MakeReadType(format, position, std::min<i64>(total - position, m_plan.blockFrames));
+        QRW_AUDIOMEDIATYPE wanted = MakeReadType(format, position, std::min(total - position, blockFrames));
         if (!m_plan.wholeRange)
             wanted.range = format.range;
         AudioBlock block;
@@ -52,8 +57,7 @@ HRESULT CQRWCPP_AnalysisPass::ReadBlock(IQRW_Filter& source, const QRW_CONTENTKE
     QRW_RETURN_IF_FAILED(m_request->AddEntry(&wanted, m_work.Get()));
     QRW_RETURN_IF_FAILED(source.Process(m_request.Get(), QRW_REQUEST_FILL));
     QRW_RETURN_IF_FAILED(ReadResult(*m_request, block));
-    const bool sameChannels = CountChannels(block->type.channelMask) == CountChannels(wanted.channelMask);
-    return sameChannels || block->type.frameCount == 0 ? S_OK : QRW_E_FORMAT_MISMATCH;
+    return CheckAnswer(wanted, block->type);
 }
 
 HRESULT CQRWCPP_AnalysisPass::Report(double percent)

@@ -68,6 +68,8 @@ protected:
         return InputsOfTransition(startPos, endPos);
     }
 
+    bool SettersReportAnnouncement() const override { return true; }
+
     bool Implements(const GUID& iid) const override
     {
         return iid == IQRW_Effect_WaveBlendEffect::kIid || Base::Implements(iid);

@@ -83,6 +83,7 @@ HRESULT AppendMissingMediaTypes(IQRW_ProcessRequest& from, IQRW_ProcessRequest& 
 HRESULT KeepFloatMediaTypes(const FilterCall& call, RequestPtr& scratch, MediaTypeRewriter rewrite)
 {
     QRW_RETURN_IF_FAILED(EnsureRequest(scratch));
+    const ScopedInterfaceHolder holder(scratch);
     QRW_RETURN_IF_FAILED(call.PassThrough());
     QRW_RETURN_IF_FAILED(scratch->Clear());
     QRW_RETURN_IF_FAILED(ForEachMediaType(call.request, [&](QRW_AUDIOMEDIATYPE type) {

@@ -74,6 +74,13 @@ protected:
         return S_OK;
     }
 
+    /// Whether a class brings the status of its settings up to date before it announces a change, so that a failing
+    /// status update leaves the change unannounced. Most announce first, so that the change is heard even then.
+    virtual bool UpdatesStatusBeforeAnnouncing() const { return false; }
+
+    /// Whether a failing announcement fails the setter. The value stays stored either way.
+    virtual bool SettersReportAnnouncement() const { return false; }
+
     /// The body of every setter. `onChange` is what the class adds when the value really changed; it runs with the new
     /// value stored and the write lock held, and answers a result code or nothing.
     template <class T, u32 Type, class OnChange = void (*)()>
@@ -86,13 +93,19 @@ protected:
         if (value == field)
             return S_OK;
         field = value;
-        if (setting.change)
-            QRW_RETURN_IF_FAILED(Announce(*setting.change));
+        const bool statusFirst = UpdatesStatusBeforeAnnouncing();
+        if (statusFirst)
+            QRW_RETURN_IF_FAILED(UpdateSettingStatus());
+        if (setting.change) {
+            const HRESULT announced = Announce(*setting.change);
+            if (SettersReportAnnouncement())
+                QRW_RETURN_IF_FAILED(announced);
+        }
         if constexpr (std::is_void_v<std::invoke_result_t<OnChange>>)
             onChange();
         else
             QRW_RETURN_IF_FAILED(onChange());
-        return UpdateSettingStatus();
+        return statusFirst ? S_OK : UpdateSettingStatus();
     }
 
     /// The body of SetDefaults: each default goes through its setter, and the listeners hear of all at once.

@@ -53,7 +53,8 @@ HRESULT ReadResult(IQRW_ProcessRequest& request, AudioBlock* result)
     const QRW_AUDIOMEDIATYPE* type = nullptr;
     QRW_RETURN_IF_FAILED(request.GetResult(&type, result->buffer.Put()));
     result->type = *type;
-    const bool readable = type->frameCount > 0 && type->format == QRW_FORMAT_FLOAT32 && result->buffer;
+    const bool readable = type->frameCount > 0 && type->format == QRW_FORMAT_FLOAT32 && result->buffer &&
+                          type->frameCount <= result->buffer->GetFrameCapacity();
     return readable || type->frameCount == 0 ? S_OK : QRW_E_FORMAT_MISMATCH;
 }
 

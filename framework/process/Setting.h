@@ -4,7 +4,6 @@
 #include "qrw/Interface.h"
 #include "qrw/Notify.h"
 
-#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -54,8 +53,13 @@ struct SettingT {
                 return E_INVALIDARG;
             value = range.minimum;
         }
-        if (HasRange() && rangeUse != RangeUse::kDescribeOnly)
-            value = std::clamp(value, range.minimum, range.maximum);
+        if (HasRange() && rangeUse != RangeUse::kDescribeOnly) {
+            // A value at a bound becomes the bound itself, so that -0.0 is stored as the 0 that the range names.
+            if (!(value > range.minimum))
+                value = range.minimum;
+            else if (!(value < range.maximum))
+                value = range.maximum;
+        }
         return S_OK;
     }
 

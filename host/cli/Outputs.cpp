@@ -5,8 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 namespace StandIn::Cli {
 
@@ -84,9 +86,47 @@ void PendingFile::Close()
 
 void PendingFile::Commit()
 {
-    if (rename(m_temporary.c_str(), m_target.c_str()) != 0)
+    struct stat existing {};
+    if (stat(m_target.c_str(), &existing) == 0) {
+        if (!S_ISREG(existing.st_mode))
+            throw Failure(m_path, "is not a regular file");
+        // The old file steps aside under a name of our own, so that a later failure can put it back.
+        std::string aside = m_target.parent_path() / ".qrwhost-XXXXXX";
+        const int reserved = mkstemp(aside.data());
+        if (reserved < 0)
+            throw SystemFailure(m_path);
+        close(reserved);
+        if (rename(m_target.c_str(), aside.c_str()) != 0) {
+            const Failure failure = SystemFailure(m_path);
+            unlink(aside.c_str());
+            throw failure;
+        }
+        m_aside = std::move(aside);
+    } else if (errno != ENOENT) {
         throw SystemFailure(m_path);
+    }
+    if (rename(m_temporary.c_str(), m_target.c_str()) != 0) {
+        const Failure failure = SystemFailure(m_path);
+        Undo();
+        throw failure;
+    }
     m_temporary.clear();
+}
+
+void PendingFile::Undo()
+{
+    if (!m_aside.empty())
+        rename(m_aside.c_str(), m_target.c_str());
+    else if (m_temporary.empty())
+        unlink(m_target.c_str());
+    m_aside.clear();
+}
+
+void PendingFile::DropOldFile()
+{
+    if (!m_aside.empty())
+        unlink(m_aside.c_str());
+    m_aside.clear();
 }
 
 std::string Outputs::Latest(const std::string& path) const
@@ -105,8 +145,23 @@ void Outputs::Commit()
     // Closing can still fail for want of room, and then nothing must have been replaced.
     for (PendingFile& file : m_files)
         file.Close();
-    for (PendingFile& file : m_files)
-        file.Commit();
+    // So can a rename, and then each file that was replaced comes back. In the reverse order, for a file that two
+    // items of the command wrote.
+    std::vector<PendingFile*> committed;
+    committed.reserve(m_files.size());
+    try {
+        for (PendingFile& file : m_files) {
+            committed.push_back(&file);
+            file.Commit();
+        }
+    } catch (...) {
+        committed.pop_back();
+        for (auto file = committed.rbegin(); file != committed.rend(); ++file)
+            (*file)->Undo();
+        throw;
+    }
+    for (PendingFile* file : committed)
+        file->DropOldFile();
 }
 
 } // namespace StandIn::Cli

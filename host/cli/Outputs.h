@@ -27,11 +27,17 @@ private:
     friend class Outputs;
 
     void Close();
+    /// Leaves the target as it was when it fails.
     void Commit();
+    /// Puts back what a commit replaced.
+    void Undo();
+    void DropOldFile();
 
     const std::string m_path;
     const std::filesystem::path m_target;
     std::string m_temporary;
+    /// The target's old file, while the command may still fail.
+    std::string m_aside;
     int m_descriptor = -1;
     int m_writeError = 0;
 };

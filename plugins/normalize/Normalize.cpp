@@ -62,6 +62,9 @@ private:
 
     bool IsNeutral() const override { return !m_mode && m_gain == 100.0; }
 
+    // A setter whose status update fails ends with that failure and leaves the change unannounced.
+    bool UpdatesStatusBeforeAnnouncing() const override { return true; }
+
     HRESULT RenderBlock(const FilterCall& call, Content& content) override
     {
         if (m_mode) {

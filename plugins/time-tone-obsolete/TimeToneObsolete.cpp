@@ -48,11 +48,11 @@ private:
 
     HRESULT Change(const IntegerSetting& setting, i32& field, i32 value)
     {
+        // The value is stored by now, so a failing announcement has nothing left to undo.
         return ChangeSetting(setting, field, value, [this] {
             const bool bypassed = m_stageCount == 0 || m_duration == 0;
-            if (m_bypassed.exchange(bypassed) != bypassed)
-                return Announce(kEffectStructureChanged);
-            return Announce(bypassed ? 0 : kEffectChanged);
+            const bool structureChanged = m_bypassed.exchange(bypassed) != bypassed;
+            Announce(structureChanged ? kEffectStructureChanged : bypassed ? 0 : kEffectChanged);
         });
     }
 

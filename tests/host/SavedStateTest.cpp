@@ -90,6 +90,17 @@ TEST(SavedState, TheSameLimitsHoldForEncodingAndDecoding)
     large.front().data.resize(kMaxStateBytes - kHeaderBytes - kEntryBytes + 1);
     EXPECT_THROW(EncodeState(large), BadState);
     EXPECT_THAT(Refusal(Bytes(kMaxStateBytes + 1)), testing::HasSubstr("larger"));
+
+    // Counted on all levels: the most, one of them a chunk around the rest, and then one more at the top.
+    SavedState most{SavedEntry::Chunk(kOuter, SavedState(kMaxStateEntries - 1))};
+    bytes = EncodeState(most);
+    EXPECT_EQ(DecodeState(bytes).front().entries.size(), kMaxStateEntries - 1);
+    most.emplace_back();
+    EXPECT_THROW(EncodeState(most), BadState);
+    bytes[kHeaderBytes - 4] = 2;
+    bytes.insert(bytes.end(), kEntryBytes, 0);
+    bytes[bytes.size() - kEntryBytes] = 1;
+    EXPECT_THAT(Refusal(bytes), testing::HasSubstr("more than 65536 entries"));
 }
 
 TEST(ChunkReader, ComesBackOntoAChunkThatItLeavesUnread)

@@ -1,3 +1,4 @@
+#include "base/ExtendedPrecision.h"
 #include "qrw/SettingProperty.h"
 #include "qrw/classes/Add.h"
 #include "qrw/classes/CrossFade.h"
@@ -49,6 +50,28 @@ TEST_F(BlendEffects, CrossFadeFollowsBothCurves)
     ASSERT_OK(crossFade->SetFadeOutCurve(2.0));
     ASSERT_OK(crossFade->SetFadeInCurve(0.5));
     ExpectSamples(*crossFade, [](double t) { return kA * (1 - t) * (1 - t) + kB * std::sqrt(t); });
+}
+
+TEST_F(BlendEffects, CrossFadePositionsAreSinglePrecision)
+{
+    // With A silent and B at 1 the output is the position itself, and with the roles swapped one minus it.
+    constexpr i64 kFrames = 64;
+    const float start = float(0.1), travel = float(0.7) - start, frames = float(kFrames);
+    const auto position = [&](i64 frame) {
+        return Corvane::Base::InExtendedPrecision(
+            [&] { return float(start + static_cast<long double>(travel) * frame / frames); });
+    };
+    MemoryClip rising = Constant(kMono, kFrames, 0.0f), falling = rising;
+    int differences = 0;
+    for (i64 frame = 0; frame < kFrames; ++frame) {
+        rising.At(frame) = position(frame);
+        falling.At(frame) = 1.0f - position(frame);
+        differences += rising.At(frame) != float(0.1 + (0.7 - 0.1) * double(frame) / kFrames);
+    }
+    ASSERT_GT(differences, 0) << "double precision would pass";
+    const MemoryClip silence = Constant(kMono, kFrames, 0.0f), one = Constant(kMono, kFrames, 1.0f);
+    EXPECT_TRUE(SameAudio(Blend(*crossFade, 0.1, 0.7, silence, one), rising));
+    EXPECT_TRUE(SameAudio(Blend(*crossFade, 0.1, 0.7, one, silence), falling));
 }
 
 TEST_F(BlendEffects, FadeOutInLeavesAGap)

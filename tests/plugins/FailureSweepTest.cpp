@@ -21,6 +21,7 @@ const std::map<std::string, int> kPassedOver = {
     {"analyse: OnModify", 1},
     // Tidying up after work that is done: emptying a kept request, wiping the status text, leaving the source's run.
     {"render: Clear", kAny},
+    {"negotiate: Clear", kAny},
     {"render: OnStatus", 1},
     {"analyse: OnStatus", 1},
     {"analyse: EndProcess", 1},

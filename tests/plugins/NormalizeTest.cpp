@@ -30,6 +30,50 @@ TEST_F(Normalize, BringsThePeakOfAnyChannelToTheTarget)
     }
 }
 
+TEST_F(Normalize, RoundsTheGainAndEachProductToSinglePrecision)
+{
+    // The default target of 95 over a peak of 0.5: a gain a little above 1.9, which 0.3 feels in double precision.
+    const double exactGain = 95.0 / 0.5 * 0.01;
+    const float gain = float(exactGain);
+    ASSERT_NE(0.3f * gain, float(0.3f * exactGain));
+    EXPECT_THAT(Render(filter, Samples(kMono, {-0.5f, 0.3f, 0.1f})).samples,
+                ElementsAre(-0.5f * gain, 0.3f * gain, 0.1f * gain));
+}
+
+TEST_F(Normalize, RefusesAnAnswerLongerThanAskedOrThanItsBuffer)
+{
+    std::vector<float> room(4);
+    const auto smallBuffer = host.BufferOver(StandIn::FloatType(QRW_CHANNELS_MONO, 48000, 4), room);
+    const auto answerWith = [&](Chain& chain, i64 extraFrames, IQRW_MemoryBuffer* buffer) {
+        chain.Source().Intercept([=](IQRW_ProcessRequest& request, u32 kind) -> std::optional<HRESULT> {
+            if ((kind & QRW_REQUEST_KIND_MASK) != QRW_REQUEST_FILL)
+                return std::nullopt;
+            const QRW_AUDIOMEDIATYPE* asked = nullptr;
+            Ref<IQRW_MemoryBuffer> entryBuffer;
+            QRW_RETURN_IF_FAILED(request.GetEntry(0, &asked, entryBuffer.Put()));
+            QRW_AUDIOMEDIATYPE answer = *asked;
+            answer.frameCount += extraFrames;
+            return request.SetResult(&answer, buffer ? buffer : entryBuffer.Get());
+        });
+    };
+    const struct {
+        i64 extraFrames;
+        IQRW_MemoryBuffer* buffer;
+    } lies[] = {{1, nullptr}, {0, smallBuffer.Get()}};
+    ASSERT_OK(filter->SetGain(50.0));
+    for (const auto& [extraFrames, buffer] : lies) {
+        SCOPED_TRACE(extraFrames);
+        // The analysis would read past the buffer, and the fixed gain would write past it.
+        Chain chain = Wire(filter, Constant(kMono, 8, 0.5f));
+        answerWith(chain, extraFrames, buffer);
+        EXPECT_RESULT(filter->Analyze(0, &kAudioContent), QRW_E_FORMAT_MISMATCH);
+        ASSERT_OK(filter->SetMode(QRW_NORMALIZE_MODE_FIXED));
+        EXPECT_RESULT(chain.Fill(0, 8).result, QRW_E_FORMAT_MISMATCH);
+        ASSERT_OK(filter->SetMode(QRW_NORMALIZE_MODE_PEAK));
+    }
+    EXPECT_THAT(room, testing::Each(0.0f));
+}
+
 TEST_F(Normalize, ABarelySoundingContentStaysFinite)
 {
     EXPECT_LT(Peak(Render(filter, Samples(kMono, {1e-42f, 0.0f}))), 1.0);

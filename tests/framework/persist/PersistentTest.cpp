@@ -122,6 +122,9 @@ TEST_F(Persistent, LoadsEntriesInAnyOrderAsOneModification)
     EXPECT_EQ(listener->masks, Masks{kGainChanged | kCountChanged | kMutedChanged});
     EXPECT_RESULT(sample->Load(nullptr), E_INVALIDARG);
     EXPECT_EQ(sample->loadsEnded, 1);
+    // The hook is a modification that changes nothing, whatever the host passes.
+    EXPECT_OK(sample->InvokeHook(0xFFFFFFFF));
+    EXPECT_EQ(listener->masks.size(), 1u);
 }
 
 TEST_F(Persistent, TakesWhatItCanFromAnOddState)
@@ -199,6 +202,31 @@ TEST_F(Persistent, LoadReportsEveryFailureOfTheReaderButTheEndOfALevel)
     FailEach("MoveNext", S_OK, load);
     host.GetLedger().FailCall("EnterModify");
     EXPECT_RESULT(load(), kFailure);
+}
+
+/// Its gain setter runs out of memory for one value.
+class Exhausted : public Annotated {
+public:
+    static constexpr double kTooMuch = 13.0;
+
+    HRESULT QRW_CALL SetGain(double value) override
+    {
+        return value == kTooMuch ? E_OUTOFMEMORY : Annotated::SetGain(value);
+    }
+};
+
+TEST_F(Persistent, AFailingSetterCostsItsSettingAloneAndIsReportedAtTheEnd)
+{
+    const auto exhausted = CreateWithSettings<Exhausted>();
+    ASSERT_OK(exhausted->AddNotify(listener.Get()));
+    EXPECT_RESULT(Load(*exhausted, Settings(Exhausted::kTooMuch, 12, TRUE)), E_OUTOFMEMORY);
+    EXPECT_EQ(exhausted->gain, 1.0);
+    EXPECT_EQ(exhausted->count, 12);
+    EXPECT_EQ(exhausted->muted, TRUE);
+    EXPECT_EQ(exhausted->loadsEnded, 1);
+    EXPECT_EQ(listener->masks, Masks{kCountChanged | kMutedChanged});
+    EXPECT_OK(Load(*exhausted, Settings(0.5, 12, TRUE))) << "the failure is reported once";
+    ASSERT_OK(exhausted->RemoveNotify(listener.Get()));
 }
 
 TEST_F(Persistent, AFailedLoadKeepsAndAnnouncesWhatItHadChanged)

@@ -55,6 +55,7 @@ TEST_F(SettingRegistry, RefusesInTheOrderOfItsChecks)
     EXPECT_RESULT(sample->GetSettingDescriptor(&unknown, &descriptor), E_ACCESSDENIED);
 
     const auto bare = Create();
+    EXPECT_OK(bare->Slot15(0xFFFFFFFF, 7)); // The host may call it with anything, and nothing happens.
     EXPECT_RESULT(bare->AttachSettingPropertyList(nullptr, FALSE), E_POINTER);
     EXPECT_RESULT(bare->GetSettingDescriptor(&kGain, nullptr), E_POINTER);
     EXPECT_RESULT(bare->GetSettingDescriptor(&kGain, &descriptor), E_INVALIDARG);

@@ -4,6 +4,7 @@
 
 #include <gmock/gmock.h>
 #include <sndfile.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -299,6 +300,30 @@ TEST_F(Tool, BadInputGivesOneLineAndChangesNoFile)
         EXPECT_THAT(outcome.errors, testing::MatchesRegex("qrwhost: [^\n]*\n"));
         EXPECT_EQ(Folder(), before);
     }
+}
+
+TEST_F(Tool, AFileThatCannotBeReplacedBringsBackThoseReplacedBeforeIt)
+{
+    Run("describe normalize:TargetPeak=50,save=old");
+    Run("describe normalize:save=state");
+    const std::string oldState = Bytes("old"), state = Bytes("state");
+    ASSERT_NE(oldState, state);
+    ASSERT_EQ(mkfifo(Path("../pipe").c_str(), 0600), 0);
+    const auto before = Folder();
+
+    // The last target turns into a folder while the command waits for the state that it loads.
+    const pid_t child = Start("describe normalize:save=old,save=new,save=blocked,load=../pipe");
+    {
+        std::ofstream pipe(Path("../pipe")); // Open once the command reads.
+        fs::create_directory(Path("blocked"));
+        pipe << state;
+    }
+    const Outcome outcome = Wait(child);
+    EXPECT_GT(outcome.exitCode, 0);
+    EXPECT_EQ(outcome.errors, "qrwhost: blocked: is not a regular file\n");
+    fs::remove(Path("blocked"));
+    EXPECT_EQ(Folder(), before);
+    EXPECT_EQ(Bytes("old"), oldState);
 }
 
 TEST_F(Tool, CancellingEndsAWaitForInput)
