@@ -65,6 +65,10 @@ struct Row {
 };
 
 const Row kRows[] = {
+    {"fade-in", {{"FadeLength", 60000}}},       //
+    {"fade-out", {{"FadeLength", 60000}}},      //
+    {"level"},                                  //
+    {"bilingual", {{"Mode", 3}}},               //
     {"denoise"},                                //
     {"dc-offset"},                              //
     {"dc-offset", {{"Mode", 0}}, "/high-pass"}, //

@@ -80,6 +80,59 @@ TEST(Biquad, ALowHighPassIsDesignedFromTheRoundedCosine)
                                  float(-2 * cosine), float(1 - alpha), float(1 / ToFloat(1 + alpha))}));
 }
 
+TEST(Biquad, CoefficientsThatTheFormulasShareAreEqualToTheLastBit)
+{
+    // At 0 dB the gain factor is exactly 1, so the peak and the shelves have equal zeros and poles.
+    using Pairs = std::pair<Samples, Samples> (*)(const BiquadCoefficients&);
+    const Pairs neutral = [](const BiquadCoefficients& c) {
+        return std::pair{Samples{c.a0Reciprocal, c.a1, c.a2}, Samples{float(1.0 / c.b0), c.b1, c.b2}};
+    };
+    const Pairs halfAndWhole = [](const BiquadCoefficients& c) {
+        return std::pair{Samples{c.b2, 2 * c.b0}, Samples{c.b0, c.b1}};
+    };
+    const Pairs opposite = [](const BiquadCoefficients& c) {
+        return std::pair{Samples{c.b1, c.b2}, Samples{0.0f, -c.b0}};
+    };
+    const struct {
+        BiquadType type;
+        float gainDb;
+        Pairs equal;
+        bool passesThrough = false;
+    } cases[] = {
+        {BiquadType::LowPass, 6, halfAndWhole},
+        {BiquadType::BandPassPeakQ, 6, opposite},
+        {BiquadType::BandPass, 6, opposite},
+        {BiquadType::Notch, 6,
+         [](const BiquadCoefficients& c) {
+             return std::pair{Samples{c.b0, c.b1, c.b2}, Samples{1.0f, c.a1, 1.0f}};
+         }},
+        {BiquadType::AllPass, 6,
+         [](const BiquadCoefficients& c) {
+             return std::pair{Samples{c.b0, c.b1, c.a0Reciprocal}, Samples{c.a2, c.a1, float(1.0 / c.b2)}};
+         }},
+        {BiquadType::Peaking, 6,
+         [](const BiquadCoefficients& c) {
+             return std::pair{Samples{c.b1}, Samples{c.a1}};
+         }},
+        {BiquadType::Peaking, 0, neutral, true},
+        {BiquadType::PeakingAlias, 0, neutral, true},
+        {BiquadType::LowShelf, 0, neutral, true},
+        {BiquadType::HighShelf, 0, neutral, true},
+    };
+    for (const auto& [type, gainDb, equal, passesThrough] : cases) {
+        SCOPED_TRACE(testing::Message() << u32(type) << " at " << gainDb << " dB");
+        CIIRUnitBase section = Designed(type, 3000.0f, 2.0f, gainDb);
+        const auto [left, right] = equal(section.Coefficients());
+        EXPECT_TRUE(SameBits(left, right));
+        if (passesThrough) {
+            const Samples input = Noise(1000);
+            Samples output(input.size());
+            section.Process(input, output);
+            EXPECT_TRUE(Near(output, input, 1e-6));
+        }
+    }
+}
+
 TEST(Biquad, BlocksOfAnyLengthFollowTheDifferenceEquationDownIntoTheDenormals)
 {
     Samples input = Noise(100);

@@ -70,6 +70,45 @@ Spectrum PlainFft(FftPrecision precision, const Spectrum& input)
     return x;
 }
 
+/// Pairs the even and odd samples as one complex sequence of half the length, and separates its transform into the
+/// bins of the real signal, with a twiddle stepped by the recurrence and every rounding written out.
+Samples PlainPowerSpectrum(FftPrecision precision, const Samples& input)
+{
+    const std::size_t half = input.size() / 2;
+    Spectrum packed;
+    for (std::size_t m = 0; m < half; ++m) {
+        packed.real.push_back(input[2 * m]);
+        packed.imaginary.push_back(input[2 * m + 1]);
+    }
+    const Spectrum transform = PlainFft(precision, packed);
+    const Samples& c = transform.real;
+    const Samples& d = transform.imaginary;
+
+    const double step = ToFloat(std::numbers::pi / double(half));
+    const double halfSine = ToFloat(std::sin(step / 2));
+    const double stepReal = ToFloat(-2 * halfSine * halfSine), stepImaginary = ToFloat(-std::sin(step));
+    double wr = ToFloat(stepReal + 1), wi = stepImaginary;
+    Samples power(half);
+    for (std::size_t k = 1; k < half / 2; ++k) {
+        const double h1r = ToFloat(0.5 * (double(c[k]) + c[half - k]));
+        const double h1i = ToFloat(0.5 * (double(d[k]) - d[half - k]));
+        const double h2r = ToFloat(0.5 * (double(d[k]) + d[half - k]));
+        const double h2i = ToFloat(-0.5 * (double(c[k]) - c[half - k]));
+        const double re1 = ToFloat(h1r + wr * h2r - wi * h2i);
+        const double im1 = ToFloat(h1i + wr * h2i + wi * h2r);
+        const double re2 = ToFloat(h1r - wr * h2r + wi * h2i);
+        const double im2 = ToFloat(-h1i + wr * h2i + wi * h2r);
+        power[k] = float(re1 * re1 + im1 * im1);
+        power[half - k] = float(re2 * re2 + im2 * im2);
+        const double before = std::exchange(wr, ToFloat(wr * stepReal - wi * stepImaginary + wr));
+        wi = ToFloat(wi * stepReal + before * stepImaginary + wi);
+    }
+    power[half / 2] = float(double(c[half / 2]) * c[half / 2] + double(d[half / 2]) * d[half / 2]);
+    const double dc = double(c[0]) + d[0], nyquist = double(c[0]) - d[0];
+    power[0] = float(dc * dc + nyquist * nyquist);
+    return power;
+}
+
 Samples Window(WindowType type, std::size_t n)
 {
     Samples ones(n, 1.0f);
@@ -145,6 +184,18 @@ TEST_F(Fft, PowerSpectrumMatchesADirectDftWithTheNyquistPowerInBinZero)
             Samples power(n / 2), scratch(2 * n);
             PowerSpectrum(precision, input, power, scratch);
             EXPECT_TRUE(Near(power, expected, 5e-6 * double(n))) << n; // The mean power is n / 3.
+        }
+    }
+}
+
+TEST_F(Fft, PowerSpectrumRoundsLikeThePlainSplit)
+{
+    for (const std::size_t n : {8, 16, 2048}) {
+        for (const FftPrecision precision : kPrecisions) {
+            const Samples input = Noise(n, 1, u32(n));
+            Samples power(n / 2), scratch(2 * n);
+            PowerSpectrum(precision, input, power, scratch);
+            EXPECT_TRUE(SameBits(power, PlainPowerSpectrum(precision, input))) << n;
         }
     }
 }

@@ -109,6 +109,48 @@ TEST_P(NoiseReduction, ABinIsKeptFromHalfTheThresholdAboveTheProfile)
     EXPECT_TRUE(Near(Feed(tone), FadedIn(tone), 1e-5));
 }
 
+TEST_P(NoiseReduction, TheLogPowerOfZeroIsZeroAndOfOneAlmostZero)
+{
+    // An impulse of 1 at the start or in the middle of a frame has a power of exactly 1 in every bin, with the Nyquist
+    // power added in bin 0. Here each of the two frames has one.
+    Learn(Samples(kBlock + kHop));
+    EXPECT_TRUE(SameBits(m_engine.NoiseProfile(), Samples(kBins)));
+
+    Samples impulse(kBlock + kHop);
+    impulse[kHop] = 1.0f;
+    Learn(impulse);
+    Samples expected(kBins);
+    expected[0] = float(std::log(2.0));
+    if (GetParam() & QRW_CPU_SSE2) {
+        EXPECT_TRUE(Near(m_engine.NoiseProfile(), expected, 1e-6));
+    } else {
+        EXPECT_TRUE(SameBits(m_engine.NoiseProfile(), expected));
+    }
+}
+
+TEST_P(NoiseReduction, ABinExactlyHalfTheThresholdAboveTheProfileIsKept)
+{
+    if (GetParam() & QRW_CPU_SSE2)
+        GTEST_SKIP() << "The approximate logarithm of 1 is not exactly 0.";
+
+    // The first frame is an impulse in its middle that the window makes exactly 1, so its log power is 0 in every bin
+    // but bin 0, which holds ln 2. The profile is 0.
+    Samples hann(kBlock, 1.0f);
+    ApplyWindowTable(WindowType::Hann, hann);
+    Samples input(kBlock + kHop);
+    input[kHop] = 1.0f / hann[kHop];
+    ASSERT_EQ(input[kHop] * hann[kHop], 1.0f);
+
+    // A half-open gain in every bin but the Nyquist one, so 2047 of the 2048 terms of the inverse transform.
+    m_engine.SetThreshold(0);
+    EXPECT_NEAR(Feed(input)[kHop], 0.5 * 2047 / 2048, 1e-6);
+
+    // Only bin 0 passes.
+    m_engine = CNoiseReduction(GetParam());
+    m_engine.SetThreshold(1);
+    EXPECT_NEAR(Feed(input)[kHop], 0.5 / 2048, 1e-6);
+}
+
 TEST_P(NoiseReduction, RemovesLearntNoiseFromATone)
 {
     Learn(Noise(8 * kBlock + kHop, 0.02f, 1));

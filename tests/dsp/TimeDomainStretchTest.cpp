@@ -116,6 +116,38 @@ TEST(TimeDomainStretch, AnyPiecesGiveTheSamplesOfThePlainMethod)
     }
 }
 
+TEST(TimeDomainStretch, OnlyALongerOverlapStartsTheStreamAgain)
+{
+    // At 8000 Hz and tempo 1.25 every sequence consumes exactly 540 samples, so new parameters carry no fraction away.
+    const Samples first = Noise(5000, 1, 1), second = Noise(6000, 1, 2);
+    const auto drained = [](CTimeDomainStretch& engine) {
+        Samples output(engine.OutputCount());
+        engine.TakeOutput(output);
+        return output;
+    };
+    CTimeDomainStretch engine;
+    ASSERT_OK(engine.SetParameters(1.25, 8000));
+    ASSERT_OK(engine.AppendInput(first));
+    ASSERT_OK(engine.Process());
+    Samples output = drained(engine);
+    ASSERT_OK(engine.SetParameters(1.25, 8000));
+    ASSERT_OK(engine.AppendInput(second));
+    ASSERT_OK(engine.Process());
+    const Samples more = drained(engine);
+    output.insert(output.end(), more.begin(), more.end());
+    Samples whole = first;
+    whole.insert(whole.end(), second.begin(), second.end());
+    EXPECT_TRUE(SameBits(output, PlainStretch(whole, 1.25f, 8000)));
+
+    // A longer overlap takes a new tail from what is queued, which is then stretched as if the stream began there.
+    ASSERT_OK(engine.SetParameters(1.25, 11025));
+    Samples rest(whole.end() - std::ptrdiff_t(engine.InputCount()), whole.end());
+    ASSERT_OK(engine.AppendInput(first));
+    rest.insert(rest.end(), first.begin(), first.end());
+    ASSERT_OK(engine.Process());
+    EXPECT_TRUE(SameBits(drained(engine), PlainStretch(rest, 1.25f, 11025)));
+}
+
 TEST(TimeDomainStretch, ChangesTheLengthButNotThePitch)
 {
     // The overlap of 224 samples holds seven periods, so every join can be seamless.

@@ -32,6 +32,23 @@ TEST_F(Fade, BothFollowTheirCurveAcrossBlocksAndAfterASeek)
     }
 }
 
+TEST_F(Fade, BlocksOutsideTheFadeComeBackWithoutBeingLocked)
+{
+    // Every lock of a buffer is made to fail, so a block that comes back whole was never locked.
+    ASSERT_OK(fadeIn->SetFadeLength(16));
+    ASSERT_OK(fadeOut->SetFadeLength(32)); // From frame 68 of 100.
+    Chain in = Wire(fadeIn, Constant(kMono.At(kRate), 100, 0.5f));
+    Chain out = Wire(fadeOut, Constant(kMono.At(kRate), 100, 0.5f));
+    ledger.FailCall("Lock");
+    EXPECT_TRUE(SameAudio(in.Fill(16, 84).audio, Constant(kMono.At(kRate), 84, 0.5f)));
+    EXPECT_TRUE(SameAudio(out.Fill(0, 67).audio, Constant(kMono.At(kRate), 67, 0.5f)));
+    EXPECT_EQ(ledger.FailedCall(), "");
+
+    EXPECT_RESULT(in.Fill(15, 2).result, StandIn::Ledger::kInjectedFailure);
+    ledger.FailCall("Lock");
+    EXPECT_RESULT(out.Fill(60, 10).result, StandIn::Ledger::kInjectedFailure);
+}
+
 TEST_F(Fade, AFadeOutLongerThanTheContentStartsBelowFullLevel)
 {
     ASSERT_OK(fadeOut->SetFadeLength(4));

@@ -122,6 +122,48 @@ TEST_F(Leveling, TheEnvelopeContinuesAcrossBlocksButNotAcrossASeek)
     EXPECT_EQ(chain.Fill(1000, 500).audio.At(499), kSoft);
 }
 
+TEST_F(Leveling, AContentThatMayNotBeAnalysedComesBackAsTheSourceMadeIt)
+{
+    const MemoryClip pulses = Pulses(kStereo);
+    Chain chain = Wire(filter, pulses);
+    chain.key.Mode = 0;
+    const Negotiation negotiation = chain.Negotiate();
+    EXPECT_OK(negotiation.result);
+    ASSERT_EQ(negotiation.types.size(), 1u);
+    EXPECT_TRUE(StandIn::SameStream(negotiation.types[0], pulses.Type()));
+    EXPECT_TRUE(SameAudio(chain.Fill(0, 1000).audio, Slice(pulses, 0, 1000))) << "not raised four times";
+    EXPECT_EQ(chain.Source().Count().framesRead, 1000) << "no analysis";
+}
+
+TEST_F(Leveling, FillsOnlyTheNegotiatedFormat)
+{
+    // The source could serve either rate, but the negotiation settles on the higher one.
+    using StandIn::FloatType;
+    ASSERT_OK(filter->SetAutoAnalyze(FALSE));
+    Chain chain = Wire(filter, Constant(kStereo, 100, 0.25f));
+    const QRW_AUDIOMEDIATYPE negotiated = FloatType(QRW_CHANNELS_STEREO, 48000, 10);
+    const QRW_AUDIOMEDIATYPE otherRate = FloatType(QRW_CHANNELS_STEREO, 44100, 10);
+    const QRW_AUDIOMEDIATYPE otherLayout = FloatType(QRW_CHANNELS_MONO, 48000, 10);
+    chain.Source().Offer({otherRate, negotiated});
+    const struct {
+        std::vector<QRW_AUDIOMEDIATYPE> entries;
+        HRESULT result;
+    } cases[] = {
+        {{otherRate}, QRW_E_FORMAT_MISMATCH},
+        {{otherLayout}, QRW_E_FORMAT_MISMATCH},
+        {{otherRate, otherLayout}, QRW_E_FORMAT_MISMATCH},
+        {{otherLayout, otherRate, negotiated}, S_OK},
+    };
+    for (const auto& [entries, result] : cases) {
+        const Answer answer = chain.Fill(entries);
+        EXPECT_RESULT(answer.result, result) << entries.size() << " entries";
+        if (SUCCEEDED(result)) {
+            EXPECT_EQ(answer.type.sampleRate, 48000);
+        }
+    }
+    EXPECT_EQ(chain.Source().Count().fills, 1);
+}
+
 TEST_F(Leveling, StatusFollowsTheModeAndTheCompressorSwitches)
 {
     const auto enabled = [this] {
