@@ -1,10 +1,11 @@
 # SoundTouch::SoundTouch, with float samples. Include it as <soundtouch/SoundTouch.h>.
-# Linux has it as a package. For Windows it is built from source and linked into the module.
+# Linux has it as a package, of 2.3 or later: the renderer counts on how those flush and on the rates they refuse.
+# For Windows it is built from source and linked into the module.
 set(QRW_SOUNDTOUCH_SOURCE "" CACHE PATH "A SoundTouch source tree to build and link instead of Debian's")
 
 if(NOT WIN32 AND NOT QRW_SOUNDTOUCH_SOURCE)
     find_package(PkgConfig REQUIRED)
-    pkg_check_modules(SoundTouch REQUIRED IMPORTED_TARGET GLOBAL soundtouch)
+    pkg_check_modules(SoundTouch REQUIRED IMPORTED_TARGET GLOBAL soundtouch>=2.3)
     add_library(SoundTouch::SoundTouch ALIAS PkgConfig::SoundTouch)
     return()
 endif()

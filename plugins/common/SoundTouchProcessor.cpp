@@ -103,3 +103,8 @@ HRESULT SoundTouchProcessor::Receive(std::span<float> samples)
         return S_OK;
     });
 }
+
+int SoundTouchProcessor::Setting(int id) const
+{
+    return m_library->getSetting(id);
+}

@@ -33,6 +33,9 @@ public:
     /// No more than are ready.
     HRESULT Receive(std::span<float> samples);
 
+    /// One of the library's settings, as the library reports it. Open comes first.
+    int Setting(int id) const;
+
 private:
     std::unique_ptr<soundtouch::SoundTouch> m_library;
 };

@@ -55,10 +55,14 @@ HRESULT StretchContentData::StartRun(const QRW_AUDIOMEDIATYPE& block, const Stre
                   .channelMask = block.channelMask,
                   .channels = CountChannels(block.channelMask),
                   .sourceFrame = Corvane::Base::TruncateToInt64(std::floor(double(block.startFrame) * method.Tempo()))};
-    if (m_runStart.channels == 0)
-        return QRW_E_FORMAT_MISMATCH;
     std::unique_ptr<StretchRun> run = method.NewRun();
-    QRW_RETURN_IF_FAILED(run->Open(m_runStart));
+    const HRESULT opened = m_runStart.channels == 0 ? QRW_E_FORMAT_MISMATCH : run->Open(m_runStart);
+    if (FAILED(opened)) {
+        // What the attempt left must not pass for a run, nor its format for one that works: the next block begins
+        // from nothing.
+        Invalidate();
+        return opened;
+    }
     m_run = std::move(run);
     // Set at once: should this block fail, no block but this one may find the run ready for it.
     m_nextOutputStart = block.startFrame;

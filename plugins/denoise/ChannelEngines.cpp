@@ -60,7 +60,9 @@ HRESULT CChannelEngines::FillEngineBlocks(const EngineInput& input, i64& filled)
     QRW_RETURN_IF_FAILED(EnsureRequest(m_cachedRequest));
     const ScopedInterfaceHolder holder(m_cachedRequest);
 
-    UpstreamReader reader(input.call, *m_cachedRequest, input.type);
+    // These loads are the filter's own requests, so they are plain fills whatever the caller's kind adds.
+    const FilterCall load{input.call.source, input.call.request, QRW_REQUEST_FILL, input.call.key};
+    UpstreamReader reader(load, *m_cachedRequest, input.type);
     const auto copyIn = [&](std::span<const float> piece) {
         CopyIn(piece, filled);
         return S_OK;

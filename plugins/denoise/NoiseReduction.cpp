@@ -7,6 +7,8 @@
 #include "plugins/denoise/NoiseProfile.h"
 #include "plugins/denoise/NoiseStream.h"
 
+#include <cstring>
+
 using namespace QRWApiLib;
 
 namespace {
@@ -19,8 +21,16 @@ constexpr IntegerSetting kThreshold{
 
 constexpr AnalysisPlan kSearch{.statusId = kStringNoiseReductionStatus, .blockFrames = 2048, .wholeRange = true};
 
-/// Only this class answers it. An object from elsewhere may have no type information for a cast to go by.
-constexpr GUID kImplementationIid = "{917CF242-18A5-4E4B-8473-BF6273E269D1}"_guid;
+/// Whether two interface pointers lead to the same table of operations, as those of two objects of one class do. That
+/// table is all that every object is bound to begin with: one from elsewhere may have no type information for a cast.
+bool SharesOperations(const IUnknown& one, const IUnknown& other)
+{
+    const void* oneTable = nullptr;
+    const void* otherTable = nullptr;
+    std::memcpy(&oneTable, &one, sizeof oneTable);
+    std::memcpy(&otherTable, &other, sizeof otherTable);
+    return oneTable == otherTable;
+}
 
 struct CQRW_Filter_Effect_AudioNoiseReduction_AudioContentData : CQRWCPP_AnalyzedContentData {
     using CQRWCPP_AnalyzedContentData::CQRWCPP_AnalyzedContentData;
@@ -93,8 +103,10 @@ public:
     {
         if (!other)
             return E_POINTER;
+        // Another class may answer this interface too, but its pointer leads to operations other than ours.
         CQRWCPP_InterfacePtr<Interface> same;
-        if (FAILED(other->QueryInterface(kImplementationIid, same.PutVoid())))
+        if (FAILED(other->QueryInterface(Interface::kIid, same.PutVoid())) ||
+            !SharesOperations(*same, *static_cast<Interface*>(this)))
             return E_INVALIDARG;
         auto& donor = static_cast<CQRW_Filter_Effect_AudioNoiseReduction&>(*same);
         if (&donor == this)
@@ -118,7 +130,7 @@ private:
 
     bool Implements(const GUID& iid) const override
     {
-        return iid == kSecondIid || iid == kImplementationIid || CQRW_AnalyzingFilterT::Implements(iid);
+        return iid == kSecondIid || CQRW_AnalyzingFilterT::Implements(iid);
     }
 
     HRESULT DeclareSettings() override

@@ -72,7 +72,9 @@ public:
     {
         return ChangeSetting(kWindowLength, m_windowMs, value, [this] {
             Contents().InvalidateAll();
-            return SetHopLength(m_hopMs);
+            // The hop follows the window's limit within this change: a modification of its own could fail once the
+            // window has changed, and nothing of that may fail the window.
+            m_hopMs = std::min(m_hopMs, HopLimit());
         });
     }
 
@@ -80,11 +82,13 @@ public:
     {
         const CQRWCPP_ModifyScope scope(*this, OwnLock());
         QRW_RETURN_IF_FAILED(scope.Result());
-        // Any longer, and there would be gaps between the grains.
-        return ChangeRunSetting(kHopLength, m_hopMs, std::min(value, m_windowMs * 3 / 2));
+        return ChangeRunSetting(kHopLength, m_hopMs, std::min(value, HopLimit()));
     }
 
 private:
+    /// Any longer, and there would be gaps between the grains.
+    i32 HopLimit() const { return m_windowMs * 3 / 2; }
+
     HRESULT QRW_CALL SetInverseRatio(double value) { return SetRatio(1.0 / value); }
 
     HRESULT DeclareSettings() override

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <set>
 #include <thread>
 
 namespace {
@@ -47,6 +48,17 @@ void InterceptReads(Chain& chain,
         return decide(request, *type);
     });
 }
+
+/// Answers every interface with itself, as an object of another module's making may answer ours.
+struct Impostor : IUnknown {
+    HRESULT QRW_CALL QueryInterface(const GUID&, void** out) override
+    {
+        *out = this;
+        return S_OK;
+    }
+    u32 QRW_CALL AddRef() override { return 2; }
+    u32 QRW_CALL Release() override { return 1; }
+};
 
 class NoiseReduction : public ModuleTest {
 protected:
@@ -181,6 +193,21 @@ TEST_F(NoiseReduction, ASeekDropsWhatWasPendingAndTheEndShortensTheAnswer)
     EXPECT_RESULT(chain.Fill({ToneInHiss(kMono).Type()}).result, QRW_E_FORMAT_MISMATCH);
 }
 
+TEST_F(NoiseReduction, AsksForItsInputWithPlainFillsWhateverTheCallerAdds)
+{
+    Chain chain = Wire(filter, ToneInHiss());
+    std::set<u32> kinds;
+    chain.Source().Intercept([&kinds](IQRW_ProcessRequest&, u32 kind) {
+        if ((kind & QRW_REQUEST_KIND_MASK) == QRW_REQUEST_FILL)
+            kinds.insert(kind);
+        return std::optional<HRESULT>();
+    });
+    QRW_AUDIOMEDIATYPE block = chain.Type();
+    block.frameCount = 5000;
+    ASSERT_OK(chain.Fill({block}, QRW_REQUEST_FILL | 0x123).result);
+    EXPECT_EQ(kinds, std::set{QRW_REQUEST_FILL});
+}
+
 TEST_F(NoiseReduction, ReturnsAFailedReadInsideTheContentAndMakesNonePastIt)
 {
     Chain chain = Wire(filter, ToneInHiss());
@@ -304,6 +331,11 @@ TEST_F(NoiseReduction, CopyFromTakesSectionsAloneAndOnlyFromAnotherOfItsClass)
 
     EXPECT_RESULT(filter->CopyFrom(nullptr), E_POINTER);
     EXPECT_RESULT(filter->CopyFrom(reinterpret_cast<Filter*>(stranger.Get())), E_INVALIDARG);
+    Impostor impostor;
+    EXPECT_RESULT(filter->CopyFrom(reinterpret_cast<Filter*>(static_cast<IUnknown*>(&impostor))), E_INVALIDARG);
+    // It once knew its own kind by this one, which showed a host an interface that the class does not have.
+    void* hidden = this;
+    EXPECT_RESULT(filter->QueryInterface("{917CF242-18A5-4E4B-8473-BF6273E269D1}"_guid, &hidden), E_NOINTERFACE);
     EXPECT_OK(filter->CopyFrom(filter.Get()));
     EXPECT_TRUE(IsAnalyzed(filter));
 

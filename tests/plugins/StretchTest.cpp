@@ -6,6 +6,7 @@
 #include "tests/support/ModuleTest.h"
 
 #include <cmath>
+#include <set>
 #include <thread>
 
 namespace {
@@ -18,17 +19,21 @@ struct Stretcher {
     double tempo;
     double pitchFactor;
     i32 unworkableRate;
+    /// Whether a fresh content starts afresh even at frame 0, and so negotiates once more.
+    bool restartsAtFirstBlock;
+    /// Whether the host's SSE bit changes what stereo sounds like.
+    bool sseInStereo;
 };
 
 constexpr Stretcher kStretchers[] = {
-    {"OverlapSlow", CLSID_StretchOverlap, SETTING_StretchOverlap_Ratio, 0.75, 0.75, 1.0, 200},
-    {"OverlapFast", CLSID_StretchOverlap, SETTING_StretchOverlap_Ratio, 1.5, 1.5, 1.0, 200},
-    {"WsolaSlow", CLSID_StretchWsola, SETTING_StretchWsola_Tempo, 0.75, 0.75, 1.0, 384000},
-    {"WsolaFast", CLSID_StretchWsola, SETTING_StretchWsola_Tempo, 1.5, 1.5, 1.0, 384000},
-    {"GaussSlow", CLSID_StretchGaussian, SETTING_StretchGaussian_Ratio, 0.75, 0.75, 1.0, 4},
-    {"GaussFast", CLSID_StretchGaussian, SETTING_StretchGaussian_Ratio, 1.5, 1.5, 1.0, 4},
-    {"PitchOctaveDown", CLSID_PitchChange, SETTING_PitchChange_Pitch, -12.0, 1.0, 0.5, 384000},
-    {"PitchFifthUp", CLSID_PitchChange, SETTING_PitchChange_Pitch, 7.0, 1.0, 1.4983, 384000},
+    {"OverlapSlow", CLSID_StretchOverlap, SETTING_StretchOverlap_Ratio, 0.75, 0.75, 1.0, 200, true, false},
+    {"OverlapFast", CLSID_StretchOverlap, SETTING_StretchOverlap_Ratio, 1.5, 1.5, 1.0, 200, true, false},
+    {"WsolaSlow", CLSID_StretchWsola, SETTING_StretchWsola_Tempo, 0.75, 0.75, 1.0, 384000, true, true},
+    {"WsolaFast", CLSID_StretchWsola, SETTING_StretchWsola_Tempo, 1.5, 1.5, 1.0, 384000, true, true},
+    {"GaussSlow", CLSID_StretchGaussian, SETTING_StretchGaussian_Ratio, 0.75, 0.75, 1.0, 4, false, false},
+    {"GaussFast", CLSID_StretchGaussian, SETTING_StretchGaussian_Ratio, 1.5, 1.5, 1.0, 4, false, false},
+    {"PitchOctaveDown", CLSID_PitchChange, SETTING_PitchChange_Pitch, -12.0, 1.0, 0.5, 384000, false, true},
+    {"PitchFifthUp", CLSID_PitchChange, SETTING_PitchChange_Pitch, 7.0, 1.0, 1.4983, 384000, false, true},
 };
 
 constexpr i32 kRate = 8000;
@@ -114,6 +119,49 @@ TEST_P(Stretch, StartsAfreshAfterASeekOrAChange)
     EXPECT_TRUE(SameAudio(chain.Read(12000, 3000), expected));
 }
 
+TEST_P(Stretch, ReadsWithTheCallersKind)
+{
+    Chain chain = Wire(filter, noise);
+    QRW_AUDIOMEDIATYPE block = chain.Type();
+    block.frameCount = 3000;
+    std::set<u32> kinds;
+    chain.Source().Intercept([&kinds](IQRW_ProcessRequest&, u32 kind) {
+        if ((kind & QRW_REQUEST_KIND_MASK) == QRW_REQUEST_FILL)
+            kinds.insert(kind);
+        return std::optional<HRESULT>();
+    });
+    ASSERT_OK(chain.Fill({block}, QRW_REQUEST_FILL | 0x123).result);
+    EXPECT_EQ(kinds, std::set{QRW_REQUEST_FILL | 0x123});
+}
+
+TEST_P(Stretch, NegotiatesAgainAfterARestart)
+{
+    // A restart forgets the format. Three blocks in a row restart at most once, on the first.
+    for (const i64 firstStart : {0, 100}) {
+        Chain chain = Wire(filter, noise);
+        for (const i64 start : {firstStart, firstStart + 100, firstStart + 200})
+            ASSERT_OK(chain.Fill(start, 100).result);
+        const bool restarted = firstStart != 0 || GetParam().restartsAtFirstBlock;
+        EXPECT_EQ(chain.Source().Count().negotiations, restarted ? 2 : 1) << firstStart;
+    }
+}
+
+TEST_P(Stretch, ReadsTheHostsSseBitWhenProcessingBeginsAndUsesItInStereoAlone)
+{
+    // The filter was made before any of these, so only a run that opens after the change can show it.
+    const auto renderWith = [&](u32 cpuFeatures, const MemoryClip& clip) {
+        EXPECT_OK(host.SetCpuFeatures(cpuFeatures));
+        return Render(filter, clip);
+    };
+    for (const Layout layout : {kMono, kStereo}) {
+        const MemoryClip clip = Noise(layout.At(kRate), 20000);
+        const MemoryClip plain = renderWith(0, clip);
+        const bool differs = GetParam().sseInStereo && layout.channelMask == kStereo.channelMask;
+        EXPECT_NE(bool(SameAudio(renderWith(QRW_CPU_SSE, clip), plain)), differs) << layout.channelMask;
+        EXPECT_TRUE(SameAudio(renderWith(0, clip), plain));
+    }
+}
+
 TEST_P(Stretch, StartsAfreshWhenTheLayoutChangesWithinARun)
 {
     const MemoryClip surround = Noise(kSurround.At(kRate), 9000);
@@ -146,12 +194,14 @@ TEST_P(Stretch, TakesAnAnswerInAnyBufferButNoneThatCannotBeRead)
         i64 extraFrames;
         u32 channelMask;
         bool buffer;
+        i32 framesMissingFromBuffer;
         HRESULT result;
     } answers[] = {
-        {0, QRW_CHANNELS_MONO, true, S_OK},
-        {0, QRW_CHANNELS_MONO, false, QRW_E_FORMAT_MISMATCH},
-        {1, QRW_CHANNELS_MONO, true, QRW_E_FORMAT_MISMATCH},
-        {0, QRW_CHANNELS_STEREO, true, QRW_E_FORMAT_MISMATCH},
+        {0, QRW_CHANNELS_MONO, true, 0, S_OK},
+        {0, QRW_CHANNELS_MONO, false, 0, QRW_E_FORMAT_MISMATCH},
+        {1, QRW_CHANNELS_MONO, true, 0, QRW_E_FORMAT_MISMATCH},
+        {0, QRW_CHANNELS_STEREO, true, 0, QRW_E_FORMAT_MISMATCH},
+        {0, QRW_CHANNELS_MONO, true, 1, QRW_E_FORMAT_MISMATCH},
     };
     for (const auto& answer : answers) {
         Chain chain = Wire(filter, Constant(kMono.At(kRate), 99000, 0.0f));
@@ -165,8 +215,9 @@ TEST_P(Stretch, TakesAnAnswerInAnyBufferButNoneThatCannotBeRead)
             type.channelMask = answer.channelMask;
             Ref<StandIn::MemoryBuffer> buffer;
             if (answer.buffer) {
-                QRW_RETURN_IF_FAILED(StandIn::Create<StandIn::MemoryBuffer>(
-                    buffer.Put(), ledger, true, StandIn::BytesPerFrame(type), i32(type.frameCount)));
+                QRW_RETURN_IF_FAILED(
+                    StandIn::Create<StandIn::MemoryBuffer>(buffer.Put(), ledger, true, StandIn::BytesPerFrame(type),
+                                                           i32(type.frameCount) - answer.framesMissingFromBuffer));
                 std::ranges::fill(buffer->Floats(), 0.25f);
             }
             return request.SetResult(&type, buffer.Get());
@@ -191,6 +242,8 @@ TEST_P(Stretch, RefusesAFormatThatItCannotWorkEveryTime)
         for (int attempt = 0; attempt < 2; ++attempt)
             EXPECT_RESULT(chain.Fill({type}).result, QRW_E_FORMAT_MISMATCH);
         EXPECT_EQ(chain.Source().Count().fills, 0);
+        // Nothing of a failed start is kept, not even the format.
+        EXPECT_EQ(chain.Source().Count().negotiations, 2);
     }
 }
 
