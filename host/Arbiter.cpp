@@ -1,6 +1,7 @@
 #include "host/Arbiter.h"
 
 #include <algorithm>
+#include <atomic>
 #include <utility>
 
 namespace StandIn {
@@ -11,6 +12,15 @@ namespace {
 constexpr auto kLongestWait = std::chrono::milliseconds(2);
 /// A request that fails elsewhere never says so; its place in the queue lapses instead.
 constexpr auto kPlaceKeptFor = std::chrono::milliseconds(50);
+
+/// Unlike a std::thread::id, which the system hands out again once a thread has ended, this names one thread only. A
+/// thread that ends holding something leaves its record behind, and a later thread must not come into its holds.
+u64 ThisThreadsNumber()
+{
+    static std::atomic<u64> lastNumber = 0;
+    thread_local const u64 number = ++lastNumber;
+    return number;
+}
 
 } // namespace
 
@@ -25,7 +35,7 @@ int Arbiter::Held() const
 
 Arbiter::Thread& Arbiter::ThisThread()
 {
-    const auto id = std::this_thread::get_id();
+    const u64 id = ThisThreadsNumber();
     Thread* idle = nullptr;
     for (Thread& thread : m_threads) {
         if (thread.id == id)

@@ -15,7 +15,6 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 namespace StandIn {
@@ -41,7 +40,7 @@ private:
     };
 
     struct Thread {
-        std::thread::id id;
+        u64 id = 0;       // Never that of another thread, not even of one that has ended.
         int held = 0;     // Locks and modifications in its name.
         int borrowed = 0; // Those that it has on objects whose locker has lent them.
         Thread* lentTo = nullptr;

@@ -75,9 +75,13 @@ HRESULT CQRWCPP_NotifyManager::Register(IQRW_Notify* listener, bool mayJoinAnyTh
     registration.ownFilter = FilterNotifyTarget(listener);
     registration.count = 1;
     if (IsValidated()) {
-        if (registration.ownFilter && !mayJoinAnyThread && m_validatedBy.load() != std::this_thread::get_id())
-            return S_FALSE;
-        QRW_RETURN_IF_FAILED(CallNotifySynchronizedObject(registration, &Object::BeginModify));
+        // As in every walk, a listener whose object cannot be had takes no part.
+        const Target target(registration);
+        if (target.Get()) {
+            if (!mayJoinAnyThread && m_validatedBy.load() != std::this_thread::get_id())
+                return S_FALSE;
+            QRW_RETURN_IF_FAILED(target.Get()->BeginModify());
+        }
     }
     registration.reference = listener;
     m_listeners.merge(newcomer);
@@ -138,6 +142,8 @@ HRESULT CQRWCPP_NotifyManager::PropagateLeaveModify()
 
 HRESULT CQRWCPP_NotifyManager::PropagateValidateModify(BOOL* retry)
 {
+    if (!retry)
+        return E_POINTER;
     return Reading([&] {
         *retry = FALSE;
         for (auto each = m_listeners.cbegin(); each != m_listeners.cend(); ++each) {

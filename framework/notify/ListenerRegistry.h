@@ -22,8 +22,8 @@ public:
     /// Registrations are counted. A listener that comes or goes during a validated modification joins or leaves it.
     HRESULT AddNotify(IQRW_Notify* listener);
     HRESULT RemoveNotify(IQRW_Notify* listener);
-    /// As AddNotify, but answers S_FALSE and adds nothing where one of the module's own filters would have to join
-    /// another thread's modification.
+    /// As AddNotify, but answers S_FALSE and adds nothing where the listener's object would have to join another
+    /// thread's modification, whoever the listener belongs to.
     HRESULT TryAddNotify(IQRW_Notify* listener);
     /// With `detach` each listener is first asked to remove itself, and the first refusal ends the call.
     HRESULT RemoveAllNotifies(bool detach);

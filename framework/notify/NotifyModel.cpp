@@ -164,8 +164,9 @@ HRESULT CQRWCPP_NotifyModel::AddNotify(IQRW_Notify* listener)
 {
     if (const HRESULT result = m_manager.TryAddNotify(listener); result != S_FALSE)
         return result;
-    // A filter must not join another thread's modification: it would be held by both threads, and the delivery that
-    // waits for its write lock would meet its next RemoveNotify head on. The lock waits for that modification to end.
+    // No listener's object may join another thread's modification. The join would make this thread its modifier, so
+    // the delivery at that modification's end, which opens one of the object's own on the other thread, would wait for
+    // it for ever; one of our filters would also meet its next RemoveNotify head on. The lock waits for the end.
     const CQRWCPP_ForbidModifyManager lock(&m_object);
     QRW_RETURN_IF_FAILED(lock.Result());
     return m_manager.AddNotify(listener);

@@ -103,6 +103,23 @@ TEST_F(Synchronizers, EitherKeepsOtherThreadsOffThatObjectAlone)
     }
 }
 
+TEST_F(Synchronizers, WhatAThreadLeavesHeldPassesToNoLaterThread)
+{
+    std::thread::id gone;
+    std::thread([&] {
+        gone = std::this_thread::get_id();
+        EXPECT_OK(one.Modify());
+    }).join();
+    // The system gives the ids of ended threads out again, mostly at once; this keeps on until it has.
+    bool sameId = false;
+    for (int attempt = 0; attempt < 20 && !sameId; ++attempt)
+        std::thread([&] {
+            sameId = std::this_thread::get_id() == gone;
+            EXPECT_RESULT(one.TryModify(), S_FALSE);
+        }).join();
+    EXPECT_TRUE(one.EndModify());
+}
+
 TEST_F(Synchronizers, AThreadThatLocksAgainAtOnceDoesNotStarveAModification)
 {
     ASSERT_OK(one.Lock());

@@ -1,7 +1,9 @@
 // What an object's listeners and inputs are told, call by call.
+#include "qrw/SettingProperty.h"
 #include "tests/framework/notify/Node.h"
 #include "tests/framework/notify/Probe.h"
 #include "tests/support/AttachedHost.h"
+#include "tests/support/RecordingSinks.h"
 
 namespace {
 
@@ -52,7 +54,32 @@ TEST_F(Protocol, OnlyTheOutermostModificationReachesTheListeners)
 
     EXPECT_RESULT(node->EndModify(), E_INVALIDARG);
     EXPECT_RESULT(node->ValidateModify(nullptr), E_POINTER);
+    EXPECT_RESULT(node->NotifyManager().PropagateValidateModify(nullptr), E_POINTER);
     EXPECT_EQ(TakeLog(), "");
+}
+
+template <class Manager, class Sink, class Sender>
+std::vector<u32> AllChangesOf(StandIn::Ledger& ledger)
+{
+    Manager manager(nullptr);
+    const auto heard = StandIn::Make<ChangeRecorder<Sink, Sender>>(ledger);
+    EXPECT_OK(manager.AddNotify(heard.Get()));
+    EXPECT_OK(manager.NotifyModifyAll());
+    EXPECT_OK(manager.RemoveNotify(heard.Get()));
+    return heard->TakeChanges();
+}
+
+TEST_F(Protocol, EachKindOfObjectAnnouncesEveryChangeOfItsOwnKind)
+{
+    using namespace StandIn;
+    using PropertySink = ChangeSink<IQRW_SettingPropertyNotify, IQRW_SettingProperty>;
+    using Masks = std::vector<u32>;
+    Ledger& ledger = host.GetLedger();
+    // A filter has six change bits and an effect two; the property list announces all 32.
+    EXPECT_EQ((AllChangesOf<CQRWCPP_NotifyManager_FilterT, FilterSink, IQRW_Filter>(ledger)), Masks{0x3F});
+    EXPECT_EQ((AllChangesOf<CQRWCPP_NotifyManager_EffectT, EffectSink, IQRW_Effect>(ledger)), Masks{0x3});
+    EXPECT_EQ((AllChangesOf<CQRWCPP_NotifyManager_SettingPropertyT, PropertySink, IQRW_SettingProperty>(ledger)),
+              Masks{0xFFFFFFFF});
 }
 
 TEST_F(Protocol, EveryObjectDrawnInGetsTheContextOfTheFirst)

@@ -27,6 +27,40 @@ TEST_F(Threads, AFilterWaitsOutAnotherThreadsModificationOfItsNewInput)
     EXPECT_OK(rewired.get());
 }
 
+TEST_F(Threads, AHostListenerWhoseObjectIsOursWaitsOutAnotherThreadsModificationToo)
+{
+    struct Handing : StandIn::FilterSink {
+        using FilterSink::FilterSink;
+
+        HRESULT QRW_CALL GetSynchronizedObject(IQRW_SynchronizedObject** out) override
+        {
+            object->AddRef();
+            *out = object.Get();
+            return S_OK;
+        }
+
+        Ref<Node> object = Node::Make();
+    };
+    const Ref<Node> input = Node::Make();
+    const auto sink = StandIn::Make<Handing>(host.GetLedger());
+    ASSERT_OK(input->BeginModify());
+    EXPECT_OK(input->Change(1));
+    auto added = std::async(std::launch::async, [&] { return input->AddNotify(sink.Get()); });
+    EXPECT_EQ(added.wait_for(30ms), std::future_status::timeout);
+
+    // Had the object joined from the other thread, the delivery would wait for that thread for ever.
+    auto ended = std::async(std::launch::async, [&] { return input->EndModify(); });
+    if (ended.wait_for(3s) == std::future_status::timeout) {
+        ADD_FAILURE() << "the end of the modification waits for the listener's object";
+        sink->object->EndModify();
+    }
+    EXPECT_OK(ended.get());
+    EXPECT_OK(added.get());
+    EXPECT_OK(input->Change(2));
+    EXPECT_OK(input->RemoveNotify(sink.Get()));
+    EXPECT_EQ(host->HeldObjects(), 0);
+}
+
 TEST_F(Threads, AModificationInsideALockMeetsALockInsideAModification)
 {
     const Ref<Node> upstream = Node::Make(), downstream = Node::Make(upstream.Get());
