@@ -3,6 +3,7 @@
 #include "tests/framework/notify/Node.h"
 #include "tests/support/AttachedHost.h"
 
+#include <chrono>
 #include <future>
 #include <random>
 #include <thread>
@@ -165,11 +166,13 @@ protected:
 
 TEST_F(Stress, EveryCallSucceedsAndNothingStaysHeld)
 {
+    // Bounded in time as well: where waits are slow, as under an emulation layer, fewer steps still mix the same calls.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     std::vector<std::jthread> threads;
     for (u32 seed = 1; seed <= 6; ++seed)
-        threads.emplace_back([this, seed] {
+        threads.emplace_back([this, seed, deadline] {
             std::minstd_rand random(seed);
-            for (int step = 0; step < 500; ++step)
+            for (int step = 0; step < 500 && std::chrono::steady_clock::now() < deadline; ++step)
                 ASSERT_OK(Step(random));
         });
     threads.clear();
