@@ -43,10 +43,11 @@ HRESULT CQRWCPP_NotifyManager::CallNotifySynchronizedObject(const Registration& 
 
 void CQRWCPP_NotifyManager::GiveWayToRegistrations() const
 {
-    // Bounded, because the caller may itself be inside the walk that the registration is waiting for.
+    // Bounded, because the caller may itself be inside the walk that the registration is waiting for. A pause is a
+    // whole millisecond: Windows sleeps in milliseconds, and a shorter pause there gives the registration no time.
     constexpr int kMostPauses = 50;
     for (int pause = 0; pause < kMostPauses && m_waitingRegistrations > 0; ++pause)
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 HRESULT CQRWCPP_NotifyManager::AddNotify(IQRW_Notify* listener)
