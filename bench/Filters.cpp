@@ -65,10 +65,12 @@ struct Row {
 };
 
 const Row kRows[] = {
+    {"normalize"},                              //
     {"fade-in", {{"FadeLength", 60000}}},       //
     {"fade-out", {{"FadeLength", 60000}}},      //
     {"level"},                                  //
     {"bilingual", {{"Mode", 3}}},               //
+    {"gate"},                                   //
     {"denoise"},                                //
     {"dc-offset"},                              //
     {"dc-offset", {{"Mode", 0}}, "/high-pass"}, //
