@@ -24,6 +24,9 @@ HRESULT CQRWCPP_AnalysisPass::Run(IQRW_Filter& source, const QRW_CONTENTKEY& key
     // The host may have made the buffer smaller than asked, and no entry may claim more than it holds.
     const i64 blockFrames = std::min<i64>(m_plan.blockFrames, m_work->GetFrameCapacity());
     const i64 total = format.frameCount;
+    // A buffer that holds nothing would read nothing, and a content would pass for silence.
+    if (blockFrames <= 0 && total > 0)
+        return E_OUTOFMEMORY;
     i64 position = 0;
     while (position < total) {
         QRW_AUDIOMEDIATYPE wanted = MakeReadType(format, position, std::min(total - position, blockFrames));

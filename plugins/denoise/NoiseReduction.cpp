@@ -7,7 +7,7 @@
 #include "plugins/denoise/NoiseProfile.h"
 #include "plugins/denoise/NoiseStream.h"
 
-#include <cstring>
+#include <set>
 
 using namespace QRWApiLib;
 
@@ -21,16 +21,34 @@ constexpr IntegerSetting kThreshold{
 
 constexpr AnalysisPlan kSearch{.statusId = kStringNoiseReductionStatus, .blockFrames = 2048, .wholeRange = true};
 
-/// Whether two interface pointers lead to the same table of operations, as those of two objects of one class do. That
-/// table is all that every object is bound to begin with: one from elsewhere may have no type information for a cast.
-bool SharesOperations(const IUnknown& one, const IUnknown& other)
-{
-    const void* oneTable = nullptr;
-    const void* otherTable = nullptr;
-    std::memcpy(&oneTable, &one, sizeof oneTable);
-    std::memcpy(&otherTable, &other, sizeof otherTable);
-    return oneTable == otherTable;
-}
+/// Every noise filter that is alive, by its interface. Another class may answer that interface too, and an object from
+/// elsewhere may carry no type information for a cast, so CopyFrom trusts only what it finds here.
+class LiveFilters {
+public:
+    void Add(const void* filter)
+    {
+        const CCriticalSectionLock lock(m_section);
+        m_filters.insert(filter);
+    }
+
+    void Remove(const void* filter)
+    {
+        const CCriticalSectionLock lock(m_section);
+        m_filters.erase(filter);
+    }
+
+    bool Has(const void* filter)
+    {
+        const CCriticalSectionLock lock(m_section);
+        return m_filters.contains(filter);
+    }
+
+private:
+    CCriticalSection m_section;
+    std::set<const void*> m_filters;
+};
+
+LiveFilters g_liveFilters;
 
 struct CQRW_Filter_Effect_AudioNoiseReduction_AudioContentData : CQRWCPP_AnalyzedContentData {
     using CQRWCPP_AnalyzedContentData::CQRWCPP_AnalyzedContentData;
@@ -58,7 +76,11 @@ class CQRW_Filter_Effect_AudioNoiseReduction
 public:
     static constexpr ClassDescription kClass{CLSID_NoiseReduction, CLASSTYPE_AudioFilter, kStringNoiseReduction};
 
-    CQRW_Filter_Effect_AudioNoiseReduction() : CQRW_AnalyzingFilterT(kClass, SETTING_NoiseReduction_Enabled) {}
+    CQRW_Filter_Effect_AudioNoiseReduction() : CQRW_AnalyzingFilterT(kClass, SETTING_NoiseReduction_Enabled)
+    {
+        g_liveFilters.Add(static_cast<Interface*>(this));
+    }
+    ~CQRW_Filter_Effect_AudioNoiseReduction() override { g_liveFilters.Remove(static_cast<Interface*>(this)); }
 
     HRESULT QRW_CALL GetAutoNoiseSearch(BOOL* value) override { return ReadSetting(m_autoNoiseSearch, value); }
     HRESULT QRW_CALL SetAutoNoiseSearch(BOOL value) override
@@ -103,10 +125,8 @@ public:
     {
         if (!other)
             return E_POINTER;
-        // Another class may answer this interface too, but its pointer leads to operations other than ours.
         CQRWCPP_InterfacePtr<Interface> same;
-        if (FAILED(other->QueryInterface(Interface::kIid, same.PutVoid())) ||
-            !SharesOperations(*same, *static_cast<Interface*>(this)))
+        if (FAILED(other->QueryInterface(Interface::kIid, same.PutVoid())) || !g_liveFilters.Has(same.Get()))
             return E_INVALIDARG;
         auto& donor = static_cast<CQRW_Filter_Effect_AudioNoiseReduction&>(*same);
         if (&donor == this)

@@ -49,15 +49,19 @@ void InterceptReads(Chain& chain,
     });
 }
 
-/// Answers every interface with itself, as an object of another module's making may answer ours.
+/// Answers every interface with itself, or with nothing, as an object of another module's making may answer ours.
 struct Impostor : IUnknown {
+    explicit Impostor(bool answersNothing = false) : answer(answersNothing ? nullptr : this) {}
+
     HRESULT QRW_CALL QueryInterface(const GUID&, void** out) override
     {
-        *out = this;
+        *out = answer;
         return S_OK;
     }
     u32 QRW_CALL AddRef() override { return 2; }
     u32 QRW_CALL Release() override { return 1; }
+
+    void* answer;
 };
 
 class NoiseReduction : public ModuleTest {
@@ -331,11 +335,10 @@ TEST_F(NoiseReduction, CopyFromTakesSectionsAloneAndOnlyFromAnotherOfItsClass)
 
     EXPECT_RESULT(filter->CopyFrom(nullptr), E_POINTER);
     EXPECT_RESULT(filter->CopyFrom(reinterpret_cast<Filter*>(stranger.Get())), E_INVALIDARG);
-    Impostor impostor;
-    EXPECT_RESULT(filter->CopyFrom(reinterpret_cast<Filter*>(static_cast<IUnknown*>(&impostor))), E_INVALIDARG);
-    // It once knew its own kind by this one, which showed a host an interface that the class does not have.
-    void* hidden = this;
-    EXPECT_RESULT(filter->QueryInterface("{917CF242-18A5-4E4B-8473-BF6273E269D1}"_guid, &hidden), E_NOINTERFACE);
+    for (const bool answersNothing : {false, true}) {
+        Impostor impostor(answersNothing);
+        EXPECT_RESULT(filter->CopyFrom(reinterpret_cast<Filter*>(static_cast<IUnknown*>(&impostor))), E_INVALIDARG);
+    }
     EXPECT_OK(filter->CopyFrom(filter.Get()));
     EXPECT_TRUE(IsAnalyzed(filter));
 
