@@ -1,5 +1,6 @@
 #include "host/Catalogue.h"
 
+#include "host/MediaTypes.h"
 #include "platform/InterfacePtr.h"
 #include "qrw/classes/Add.h"
 #include "qrw/classes/Bilingual.h"
@@ -48,22 +49,22 @@ constexpr CatalogueSetting kBilingual[] = {
 constexpr CatalogueSetting kNormalize[] = {
     {"Enabled", SETTING_Normalize_Enabled},
     {"Mode", SETTING_Normalize_Mode},
-    {"TargetPeak", SETTING_Normalize_TargetPeak},
-    {"Gain", SETTING_Normalize_Gain},
+    {.name = "TargetPeak", .key = SETTING_Normalize_TargetPeak, .readOnlyWith = "Mode"},
+    {.name = "Gain", .key = SETTING_Normalize_Gain, .readOnlyWith = "Mode"},
 };
 constexpr CatalogueSetting kLeveling[] = {
     {"Enabled", SETTING_Leveling_Enabled},
     {"AutoAnalyze", SETTING_Leveling_AutoAnalyze},
     {"LevelMode", SETTING_Leveling_LevelMode},
-    {"TargetLevel", SETTING_Leveling_TargetLevel},
+    {.name = "TargetLevel", .key = SETTING_Leveling_TargetLevel, .range = CatalogueRange{-192, 0}},
     {"CompressorEnabled", SETTING_Leveling_CompressorEnabled},
     {"AutoCompressor", SETTING_Leveling_AutoCompressor},
-    {"Ratio", SETTING_Leveling_Ratio},
-    {"Threshold", SETTING_Leveling_Threshold},
-    {"Attack", SETTING_Leveling_Attack},
-    {"Release", SETTING_Leveling_Release},
-    {"RmsWindow", SETTING_Leveling_RmsWindow},
-    {"Gain", SETTING_Leveling_Gain},
+    {.name = "Ratio", .key = SETTING_Leveling_Ratio, .range = CatalogueRange{1, 10000}},
+    {.name = "Threshold", .key = SETTING_Leveling_Threshold, .range = CatalogueRange{-192, 0}},
+    {.name = "Attack", .key = SETTING_Leveling_Attack, .range = CatalogueRange{1, 5000}},
+    {.name = "Release", .key = SETTING_Leveling_Release, .range = CatalogueRange{1, 5000}},
+    {.name = "RmsWindow", .key = SETTING_Leveling_RmsWindow, .range = CatalogueRange{0, 10000}},
+    {.name = "Gain", .key = SETTING_Leveling_Gain, .range = CatalogueRange{0, 10000}},
 };
 constexpr CatalogueSetting kFadeIn[] = {
     {"Enabled", SETTING_FadeIn_Enabled},
@@ -83,22 +84,22 @@ constexpr CatalogueSetting kNoiseGate[] = {
 constexpr CatalogueSetting kNoiseReduction[] = {
     {"Enabled", SETTING_NoiseReduction_Enabled},
     {"AutoNoiseSearch", SETTING_NoiseReduction_AutoNoiseSearch},
-    {"QuietLevel", SETTING_NoiseReduction_QuietLevel},
+    {.name = "QuietLevel", .key = SETTING_NoiseReduction_QuietLevel, .range = CatalogueRange{0, 10}},
     {"Threshold", SETTING_NoiseReduction_Threshold},
 };
 constexpr CatalogueSetting kDCOffset[] = {
     {"Enabled", SETTING_DCOffset_Enabled},
     {"AutoOffset", SETTING_DCOffset_AutoOffset},
     {"Mode", SETTING_DCOffset_Mode},
-    {"Offset", SETTING_DCOffset_Offset},
-    {"CutoffFrequency", SETTING_DCOffset_CutoffFrequency},
+    {.name = "Offset", .key = SETTING_DCOffset_Offset, .range = CatalogueRange{-1, 1}, .readOnlyWith = "AutoOffset"},
+    {.name = "CutoffFrequency", .key = SETTING_DCOffset_CutoffFrequency, .range = CatalogueRange{1, 20}},
 };
 constexpr CatalogueSetting kStretchGaussian[] = {
     {"Enabled", SETTING_StretchGaussian_Enabled},
     {"Preset", SETTING_StretchGaussian_Preset},
     {"Ratio", SETTING_StretchGaussian_Ratio},
-    {"WindowLength", SETTING_StretchGaussian_WindowLength},
-    {"HopLength", SETTING_StretchGaussian_HopLength},
+    {.name = "WindowLength", .key = SETTING_StretchGaussian_WindowLength, .readOnlyWith = "Preset"},
+    {.name = "HopLength", .key = SETTING_StretchGaussian_HopLength, .readOnlyWith = "Preset"},
     {"Gain", SETTING_StretchGaussian_Gain},
     {.name = "InverseRatio", .key = SETTING_StretchGaussian_InverseRatio, .writeOnly = true},
 };
@@ -121,22 +122,25 @@ constexpr CatalogueSetting kTimeToneObsolete[] = {
     {"CrossfadeLength", SETTING_TimeToneObsolete_CrossfadeLength},
     {"Frequency", SETTING_TimeToneObsolete_Frequency},
 };
+constexpr CatalogueRange kBlendRange{0, 10};
 constexpr CatalogueSetting kCrossFade[] = {
-    {"FadeOutCurve", SETTING_CrossFade_FadeOutCurve},
-    {"FadeInCurve", SETTING_CrossFade_FadeInCurve},
+    {.name = "FadeOutCurve", .key = SETTING_CrossFade_FadeOutCurve, .range = kBlendRange},
+    {.name = "FadeInCurve", .key = SETTING_CrossFade_FadeInCurve, .range = kBlendRange},
 };
 constexpr CatalogueSetting kFadeOutIn[] = {
-    {"Gap", SETTING_FadeOutIn_Gap},
-    {"FadeOutCurve", SETTING_FadeOutIn_FadeOutCurve},
-    {"FadeInCurve", SETTING_FadeOutIn_FadeInCurve},
+    {.name = "Gap", .key = SETTING_FadeOutIn_Gap, .range = kBlendRange},
+    {.name = "FadeOutCurve", .key = SETTING_FadeOutIn_FadeOutCurve, .range = kBlendRange},
+    {.name = "FadeInCurve", .key = SETTING_FadeOutIn_FadeInCurve, .range = kBlendRange},
 };
 constexpr CatalogueSetting kPitchChange[] = {
     {"Enabled", SETTING_PitchChange_Enabled},
     {"Pitch", SETTING_PitchChange_Pitch},
 };
 
+constexpr CatalogueLimits kSoundTouchLimits{.highestRate = 192000};
+
 constexpr CatalogueClass kClasses[] = {
-    {"bilingual", CLSID_Bilingual, kBilingual},
+    {.name = "bilingual", .clsid = CLSID_Bilingual, .settings = kBilingual, .limits = {.channels = 2}},
     {"normalize", CLSID_Normalize, kNormalize, &kAnalysis<IQRW_Filter_Effect_AudioNormalize>},
     {"level", CLSID_Leveling, kLeveling, &kAnalysis<IQRW_Filter_Effect_AudioAverage>},
     {"fade-in", CLSID_FadeIn, kFadeIn},
@@ -145,15 +149,22 @@ constexpr CatalogueClass kClasses[] = {
     {"denoise", CLSID_NoiseReduction, kNoiseReduction, &kAnalysis<IQRW_Filter_Effect_AudioNoiseReduction>},
     {"dc-offset", CLSID_DCOffset, kDCOffset,
      &kAnalysis<IQRW_Filter_Effect_AudioDCOffset, &IQRW_Filter_Effect_AudioDCOffset::MeasureOffset>},
-    {"stretch-gauss", CLSID_StretchGaussian, kStretchGaussian},
-    {"stretch-overlap", CLSID_StretchOverlap, kStretchOverlap},
-    {"stretch-wsola", CLSID_StretchWsola, kStretchWsola},
+    {.name = "stretch-gauss",
+     .clsid = CLSID_StretchGaussian,
+     .settings = kStretchGaussian,
+     .limits = {.atLeastAFrame = "HopLength"}},
+    // Its splice must be longer than the overlap, which is never shorter than 16 frames.
+    {.name = "stretch-overlap",
+     .clsid = CLSID_StretchOverlap,
+     .settings = kStretchOverlap,
+     .limits = {.lowestRate = 208}},
+    {.name = "stretch-wsola", .clsid = CLSID_StretchWsola, .settings = kStretchWsola, .limits = kSoundTouchLimits},
     {"time-tone", CLSID_TimeTone, kTimeTone},
     {"time-tone-obsolete", CLSID_TimeToneObsolete, kTimeToneObsolete},
     {"add", CLSID_Add},
     {"crossfade", CLSID_CrossFade, kCrossFade},
     {"fade-out-in", CLSID_FadeOutIn, kFadeOutIn},
-    {"pitch", CLSID_PitchChange, kPitchChange},
+    {.name = "pitch", .clsid = CLSID_PitchChange, .settings = kPitchChange, .limits = kSoundTouchLimits},
     {"vocal-cancel", CLSID_VocalCancel},
 };
 
@@ -169,6 +180,42 @@ const Row* FindRow(std::span<const Row> rows, Value Row::*column, const Value& v
 const CatalogueSetting* CatalogueClass::FindSetting(std::string_view settingName) const
 {
     return FindRow(settings, &CatalogueSetting::name, settingName);
+}
+
+std::optional<CatalogueRange> RangeOf(const CatalogueSetting& setting, const QRWCPP_SETTINGDATADESC& descriptor)
+{
+    if (!descriptor.hasRange)
+        return setting.range;
+    if (descriptor.type == QRW_SETTINGTYPE_DOUBLE)
+        return CatalogueRange{descriptor.minimum.real, descriptor.maximum.real};
+    return CatalogueRange{double(descriptor.minimum.integer), double(descriptor.maximum.integer)};
+}
+
+std::string BrokenLimit(const CatalogueClass& known, IQRW_Persistent& object, const QRW_AUDIOMEDIATYPE& input)
+{
+    const CatalogueLimits& limits = known.limits;
+    const auto rates = [](const char* side, i32 rate) {
+        return "rates " + std::string(side) + " " + std::to_string(rate) + " Hz are not supported";
+    };
+    if (limits.highestRate != 0 && input.sampleRate > limits.highestRate)
+        return rates("above", limits.highestRate);
+    if (limits.lowestRate != 0 && input.sampleRate < limits.lowestRate)
+        return rates("below", limits.lowestRate);
+    if (limits.channels != 0 && ChannelCount(input.channelMask) != limits.channels)
+        return "needs " + std::to_string(limits.channels) + " channels, and its input has " +
+               std::to_string(ChannelCount(input.channelMask));
+    if (const CatalogueSetting* setting = known.FindSetting(limits.atLeastAFrame)) {
+        i32 milliseconds = 0;
+        u32 size = 0;
+        if (FAILED(object.GetSettingData(&setting->key, &milliseconds, sizeof milliseconds, &size)) ||
+            milliseconds <= 0)
+            return {};
+        const i32 lowestRate = (1000 + milliseconds - 1) / milliseconds;
+        if (input.sampleRate < lowestRate)
+            return rates("below", lowestRate) + " with a " + std::string(setting->name) + " of " +
+                   std::to_string(milliseconds) + " ms";
+    }
+    return {};
 }
 
 std::span<const CatalogueClass> Catalogue()

@@ -13,6 +13,19 @@ namespace StandIn::Cli {
 
 namespace {
 
+struct SampleFormat {
+    int subtype;
+    const char* text;
+};
+
+constexpr SampleFormat kSampleFormats[] = {
+    {SF_FORMAT_FLOAT, "32-bit float (a .wav file too large for its header is written as RF64)"},
+    {SF_FORMAT_PCM_24, "24-bit integers, clipped to full scale"},
+    {SF_FORMAT_VORBIS, "Ogg Vorbis, lossy, clipped to full scale"},
+    {SF_FORMAT_OPUS, "Ogg Opus, lossy, clipped to full scale"},
+    {SF_FORMAT_MPEG_LAYER_III, "MPEG layer III, lossy, clipped to full scale"},
+};
+
 constexpr std::pair<std::string_view, int> kFormats[] = {
     {".wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT},    {".rf64", SF_FORMAT_RF64 | SF_FORMAT_FLOAT},
     {".w64", SF_FORMAT_W64 | SF_FORMAT_FLOAT},    {".flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_24},
@@ -81,7 +94,22 @@ SF_VIRTUAL_IO g_pendingFileAccess{
 
 } // namespace
 
-AudioWriter::AudioWriter(PendingFile& file, const QRW_AUDIOMEDIATYPE& type)
+std::string OutputFormatsHelp()
+{
+    std::string help = "OUT's extension chooses its format:";
+    for (const auto& [subtype, text] : kSampleFormats) {
+        std::string extensions;
+        for (const auto& [name, format] : kFormats) {
+            if ((format & SF_FORMAT_SUBMASK) == subtype)
+                extensions.append(" ").append(name);
+        }
+        extensions.resize(std::max<std::size_t>(extensions.size(), 28), ' ');
+        help.append("\n ").append(extensions).append(text);
+    }
+    return help;
+}
+
+AudioWriter::AudioWriter(PendingFile& file, const QRW_AUDIOMEDIATYPE& type, const std::string& software)
     : m_pending(file), m_info(ChooseFormat(file.Path(), type)),
       m_file(sf_open_virtual(&g_pendingFileAccess, SFM_WRITE, &m_info, &file), sf_close)
 {
@@ -93,6 +121,8 @@ AudioWriter::AudioWriter(PendingFile& file, const QRW_AUDIOMEDIATYPE& type)
     if ((m_info.format & SF_FORMAT_TYPEMASK) != SF_FORMAT_RF64)
         sf_command(m_file.get(), SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
     sf_command(m_file.get(), SFC_SET_CLIPPING, nullptr, SF_TRUE);
+    if (!software.empty())
+        sf_set_string(m_file.get(), SF_STR_SOFTWARE, software.c_str());
     m_layout = ChannelLayout::ForNewFile(m_file.get(), m_info, type.channelMask);
     // Without this, a file that gets no samples may get no header either.
     if ((m_info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_FLAC)

@@ -44,6 +44,11 @@ void Check(HRESULT result, const std::string& subject, const char* reason)
         throw Failure(subject, reason + (" (" + ResultName(result) + ")"));
 }
 
+void Warn(const std::string& subject, const std::string& text)
+{
+    std::fprintf(stderr, "qrwhost: %s: %s\n", subject.c_str(), text.c_str());
+}
+
 Failure SystemFailure(const std::string& subject)
 {
     return {subject, std::strerror(errno)};

@@ -19,6 +19,9 @@ struct Cancelled : std::runtime_error {
 /// Raises Cancelled or, for any other failure, "subject: reason (CODE)".
 void Check(HRESULT result, const std::string& subject, const char* reason);
 
+/// Tells the user, on standard error and also under --quiet, of something that does not stop the command.
+void Warn(const std::string& subject, const std::string& text);
+
 /// The failure that errno stands for.
 Failure SystemFailure(const std::string& subject);
 

@@ -5,7 +5,11 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <bit>
+#include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 
 namespace StandIn::Cli {
@@ -46,12 +50,59 @@ bool MpegGoesOnAfter(const std::string& path, sf_count_t frames)
            sync[0] == 0xFF && sync[1] >= 0xE0;
 }
 
+/// The frames that the data chunk of a RIFF WAVE file counts, or -1 when it counts none or cannot be read.
+i64 PromisedWaveFrames(const std::string& path)
+{
+    const std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
+    u8 head[12];
+    if (!file || std::fread(head, 1, sizeof head, file.get()) != sizeof head || std::memcmp(head, "RIFF", 4) != 0 ||
+        std::memcmp(head + 8, "WAVE", 4) != 0)
+        return -1;
+    const auto number = [](const u8* bytes, int size) {
+        u32 value = 0;
+        for (int i = size - 1; i >= 0; --i)
+            value = value << 8 | bytes[i];
+        return value;
+    };
+    u32 blockAlign = 0;
+    // The data chunk follows a few others, unless the file is not what it says.
+    for (int chunk = 0; chunk < 64; ++chunk) {
+        u8 header[8], format[16];
+        if (std::fread(header, 1, sizeof header, file.get()) != sizeof header)
+            return -1;
+        const u32 size = number(header + 4, 4);
+        if (std::memcmp(header, "data", 4) == 0)
+            return blockAlign == 0 || size == 0xFFFFFFFF ? -1 : i64(size / blockAlign);
+        long skip = long(size) + (size & 1);
+        if (std::memcmp(header, "fmt ", 4) == 0 && size >= sizeof format) {
+            if (std::fread(format, 1, sizeof format, file.get()) != sizeof format)
+                return -1;
+            blockAlign = number(format + 12, 2);
+            skip -= long(sizeof format);
+        }
+        if (std::fseek(file.get(), skip, SEEK_CUR) != 0)
+            return -1;
+    }
+    return -1;
+}
+
+/// Whether any of the samples is a NaN or infinite: checked in bulk, since nearly every block holds none.
+bool HoldsNonFinite(std::span<const float> samples)
+{
+    u32 any = 0;
+    for (const float sample : samples)
+        any |= u32((std::bit_cast<u32>(sample) & 0x7F800000u) == 0x7F800000u);
+    return any != 0;
+}
+
 SoundFile Open(const std::string& path, SF_INFO& info)
 {
     // The library takes "-" for standard input, and no signal ends its wait for a terminal.
     std::error_code unknown;
     if (std::filesystem::is_character_file(path == "-" ? "/dev/stdin" : path, unknown))
         throw Failure(path, "is a device, not a sound file");
+    if (std::filesystem::is_directory(path, unknown))
+        throw Failure(path, "is a folder, not a sound file");
     SoundFile file(sf_open(path.c_str(), SFM_READ, &info), sf_close);
     if (!file)
         throw Failure(path, SoundFileError(nullptr));
@@ -72,6 +123,10 @@ FileClip::FileClip(std::string path) : m_path(std::move(path)), m_file(Open(m_pa
         MeasureLength();
     if (mpeg && m_info.frames == announced && MpegGoesOnAfter(m_path, announced))
         throw Failure(m_path, "is longer than it announces, and would be read only in part");
+    // The library reads a file that was cut short as far as it goes, and says nothing.
+    if (const i64 promised = PromisedWaveFrames(m_path); promised > m_info.frames)
+        Warn(m_path, "its header promises " + std::to_string(promised) + " frames, but it holds " +
+                         std::to_string(m_info.frames) + "; rendering those");
     m_layout = ChannelLayout::OfFile(m_file.get(), m_info);
     m_type = FloatType(m_layout.Mask(), m_info.samplerate, m_info.frames);
 }
@@ -142,6 +197,15 @@ HRESULT FileClip::ReadFile(i64 firstFrame, std::span<float> samples)
     }
     if (std::size_t(count) < samples.size()) {
         m_error = "ends before the length that it announces";
+        return E_FAIL;
+    }
+    // One such sample would spread through every filter that measures, and nothing could be heard of the rest.
+    if (HoldsNonFinite(samples)) {
+        const auto found = std::ranges::find_if(samples, [](float sample) { return !std::isfinite(sample); });
+        const i64 index = found - samples.begin();
+        m_error = "frame " + std::to_string(firstFrame + index / m_info.channels) + " (counting from 0), channel " +
+                  std::to_string(index % m_info.channels + 1) + " (counting from 1) is " +
+                  (std::isnan(*found) ? "not a number" : "infinite");
         return E_FAIL;
     }
     m_layout.ToMaskOrder(samples);

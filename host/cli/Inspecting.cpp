@@ -48,26 +48,6 @@ const char* KindText(const QRWCPP_CLASSTYPEINFO& type)
     return type == CLASSTYPE_AudioFilter ? "filter" : type == CLASSTYPE_WaveBlendEffect ? "blend" : "effect";
 }
 
-/// The shortest text that reads back as the same number.
-std::string NumberText(double value)
-{
-    char text[32];
-    const bool whole = std::abs(value) < 1e15 && value == std::trunc(value);
-    return whole ? std::to_string(i64(value)) : std::string(text, std::to_chars(text, std::end(text), value).ptr);
-}
-
-template <class T>
-std::string ValueText(const Step& step, const CatalogueSetting& setting)
-{
-    if (setting.writeOnly)
-        return "-";
-    T value{};
-    u32 size = 0;
-    Check(step.Object().GetSettingData(&setting.key, &value, sizeof value, &size), std::string(setting.name),
-          "cannot be read");
-    return NumberText(value);
-}
-
 Row DescribeSetting(const Step& step, const CatalogueSetting& setting)
 {
     const std::string name(setting.name);
@@ -75,9 +55,7 @@ Row DescribeSetting(const Step& step, const CatalogueSetting& setting)
     Check(step.Object().GetSettingDescriptor(&setting.key, &descriptor), name, "has no descriptor");
 
     const bool real = descriptor.type == QRW_SETTINGTYPE_DOUBLE;
-    const auto bound = [real](QRWCPP_SETTINGBOUND value) {
-        return NumberText(real ? value.real : double(value.integer));
-    };
+    const std::optional<CatalogueRange> range = RangeOf(setting, descriptor);
     std::string status = descriptor.enabled ? "enabled" : "disabled";
     if (descriptor.readOnly)
         status += ", read-only";
@@ -87,8 +65,8 @@ Row DescribeSetting(const Step& step, const CatalogueSetting& setting)
             real                                         ? "double"
             : descriptor.type == QRW_SETTINGTYPE_BOOLEAN ? "boolean"
                                                          : "integer",
-            real ? ValueText<double>(step, setting) : ValueText<i32>(step, setting),
-            descriptor.hasRange ? bound(descriptor.minimum) + " to " + bound(descriptor.maximum) : "-", status};
+            setting.writeOnly ? "-" : NumberText(step.Value(setting)),
+            range ? NumberText(range->minimum) + " to " + NumberText(range->maximum) : "-", status};
 }
 
 } // namespace
@@ -113,6 +91,7 @@ void List(const Session& session)
 void Describe(const Session& session, const std::string& text)
 {
     const Step step(session.host, session.loaded, text);
+    CheckSavedFiles({&step}, {}, {});
     step.ApplyItems(session.outputs);
 
     std::vector<Row> rows{{"setting", "type", "value", "range", "status"}};

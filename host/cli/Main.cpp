@@ -1,4 +1,5 @@
 // qrwhost: runs the module's classes over sound files.
+#include "host/cli/AudioWriter.h"
 #include "host/cli/Commands.h"
 #include "host/cli/Failure.h"
 #include "host/cli/StatusLine.h"
@@ -27,8 +28,12 @@ constexpr char kStepHelp[] = R"(A STEP is NAME or NAME:ITEM,ITEM,... The items a
   save=FILE        saves the state
   analyze          runs the class's analysis
 
-Example: qrwhost render in.wav out.wav dc-offset normalize:TargetPeak=90 fade-out:FadeLength=2000
-With no arguments, a short generated clip is rendered into the current folder.)";
+Example: qrwhost render in.wav out.wav dc-offset normalize:TargetPeak=90 fade-out:FadeLength=2000)";
+
+constexpr char kDemonstrationHelp[] = R"('qrwhost COMMAND --help' shows the options of each.
+
+With no arguments, qrwhost writes a short generated clip to demo-in.wav in the current folder and renders it
+into demo-out.wav beside it. It replaces those files only where an earlier demonstration made them.)";
 
 struct Arguments {
     std::string verb;
@@ -45,34 +50,43 @@ void DeclareVerbs(CLI::App& app, Arguments& arguments)
     const auto verb = [&](const char* name, const char* description) {
         CLI::App& command = *app.add_subcommand(name, description);
         command.callback([&arguments, name] { arguments.verb = name; });
-        command.add_option("--block", arguments.blockFrames, "Frames in one request (default 4096)")
-            ->option_text("FRAMES")
-            ->check(CLI::Range(1, kMaxBlockFrames));
         command.add_option("--cpu", arguments.cpuFeatures, "The processor-feature value (default: this processor's)")
             ->option_text("MASK");
         command.add_option("--module", arguments.modulePath, "The module (default: beside this program)")
             ->option_text("FILE");
-        command.add_flag("--quiet", arguments.quiet, "Show no progress");
+        command.footer("");
         return &command;
     };
-    app.footer(kStepHelp);
+    // Only the verbs that write audio read it in blocks and show their progress.
+    const std::string audioHelp = kStepHelp + ("\n\n" + OutputFormatsHelp());
+    const auto writesAudio = [&](CLI::App* command) {
+        command->add_option("--block", arguments.blockFrames, "Frames in one request (default 4096)")
+            ->option_text("FRAMES")
+            ->check(CLI::Range(1, kMaxBlockFrames));
+        command->add_flag("--quiet", arguments.quiet, "Show no progress; warnings and errors still show");
+        command->footer(audioHelp);
+    };
+    app.footer(kDemonstrationHelp);
     app.require_subcommand(0, 1);
 
     verb("list", "Short name, kind, CLSID and display name of each class");
 
     CLI::App* describe = verb("describe", "Each setting's name, type, value, range and status");
-    describe->add_option("STEP", arguments.step)->required();
+    describe->add_option("STEP", arguments.step, "A class, with items to apply first")->required();
+    describe->footer(kStepHelp);
 
-    CLI::App* render = verb("render", "Pull IN through the filters in order, then through any wave effects");
-    render->add_option("IN", arguments.in)->required();
-    render->add_option("OUT", arguments.out)->required();
-    render->add_option("STEP", arguments.steps)->required();
+    CLI::App* render = verb("render", "Pull IN through the steps in the order given, and write OUT");
+    render->add_option("IN", arguments.in, "The sound file to read")->required();
+    render->add_option("OUT", arguments.out, "The file to write, which may be IN")->required();
+    render->add_option("STEP", arguments.steps, "Filters and wave effects")->required();
+    writesAudio(render);
 
     CLI::App* blend = verb("blend", "One blend effect, its position moving from 0 to 1 over the whole length");
-    blend->add_option("A", arguments.in)->required();
-    blend->add_option("B", arguments.secondIn)->required();
-    blend->add_option("OUT", arguments.out)->required();
-    blend->add_option("STEP", arguments.step)->required();
+    blend->add_option("A", arguments.in, "The sound file to blend from")->required();
+    blend->add_option("B", arguments.secondIn, "The sound file to blend into")->required();
+    blend->add_option("OUT", arguments.out, "The file to write")->required();
+    blend->add_option("STEP", arguments.step, "A blend effect")->required();
+    writesAudio(blend);
 }
 
 void Run(const Arguments& arguments)

@@ -129,6 +129,18 @@ void PendingFile::DropOldFile()
     m_aside.clear();
 }
 
+bool SameFile(const std::string& a, const std::string& b)
+{
+    struct stat statusA {
+    }, statusB{};
+    const bool existsA = stat(a.c_str(), &statusA) == 0;
+    const bool existsB = stat(b.c_str(), &statusB) == 0;
+    if (existsA || existsB)
+        return existsA && existsB && statusA.st_dev == statusB.st_dev && statusA.st_ino == statusB.st_ino;
+    // Neither is there yet, so each is where it would be made.
+    return Resolve(a) == Resolve(b);
+}
+
 std::string Outputs::Latest(const std::string& path) const
 {
     const auto target = Resolve(path);

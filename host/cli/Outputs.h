@@ -42,6 +42,9 @@ private:
     int m_writeError = 0;
 };
 
+/// Whether two names stand for one file, however they are spelt: through a link, or as a second hard link.
+bool SameFile(const std::string& a, const std::string& b);
+
 class Outputs {
 public:
     PendingFile& Add(const std::string& path) { return m_files.emplace_back(path); }

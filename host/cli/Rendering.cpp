@@ -20,7 +20,43 @@ namespace {
 /// Blocks are gathered to about this many samples for one write, which still fit the processor's cache.
 constexpr i64 kSamplesPerWrite = 65536;
 
-/// A file, and the filters that it is pulled through.
+/// A wave effect in a chain: the blocks of the steps before it, processed, for the steps after it to pull.
+class EffectClip final : public Clip {
+public:
+    EffectClip(const Session& session, const Step& step, IQRW_Filter& upstream)
+        : m_session(session), m_name(step.Name()), m_effect(step.As<IQRW_Effect_WaveEffect>()),
+          m_reader(session.host, upstream, ReadOptions{.blockFrames = session.blockFrames})
+    {
+        Check(m_reader.Negotiate(), m_name, "cannot work on the format of its input");
+        const QRW_AUDIOMEDIATYPE& type = m_reader.Type();
+        m_type = FloatType(type.channelMask, type.sampleRate, type.frameCount);
+    }
+
+    /// Raises the first failure of the effect itself.
+    void CheckProcessing() const { Check(m_failure, m_name, "cannot process the audio"); }
+
+    QRW_AUDIOMEDIATYPE Type() const override { return m_type; }
+
+    HRESULT Read(i64 firstFrame, std::span<float> samples) override
+    {
+        m_reader.Seek(firstFrame);
+        QRW_RETURN_IF_FAILED(m_reader.Read(samples));
+        const HRESULT result = Apply(m_session.host, *m_effect, BlockOf(m_type, firstFrame, 0), samples);
+        if (FAILED(result) && SUCCEEDED(m_failure))
+            m_failure = result;
+        return result;
+    }
+
+private:
+    const Session& m_session;
+    const std::string m_name;
+    const Ref<IQRW_Effect_WaveEffect> m_effect;
+    Reader m_reader;
+    QRW_AUDIOMEDIATYPE m_type;
+    HRESULT m_failure = S_OK;
+};
+
+/// A file, and the steps that it is pulled through in the order given.
 class Input {
 public:
     Input(const Session& session, const std::string& path)
@@ -31,15 +67,23 @@ public:
 
     void Append(const Step& step, IQRW_Filter& filter, StatusLine& status)
     {
+        m_steps.push_back({&step, Type()});
         Check(filter.SetInputObject(0, m_last.Get()), step.Name(), "refuses its input");
         Check(filter.AddNotify(&status), step.Name(), "refuses a listener");
         try {
             step.ApplyItems(m_session.outputs);
         } catch (const Failure&) {
-            m_clip->CheckReads();
+            ExplainFailure();
             throw;
         }
         MakeLast(filter, step.Name());
+    }
+
+    void AppendEffect(const Step& step)
+    {
+        step.ApplyItems(m_session.outputs);
+        const auto& effect = m_effects.emplace_back(std::make_shared<EffectClip>(m_session, step, *m_last));
+        MakeLast(*Make<ClipSource>(m_session.host, effect), step.Name());
     }
 
     const QRW_AUDIOMEDIATYPE& Type() const { return m_reader->Type(); }
@@ -47,22 +91,46 @@ public:
     void Read(std::span<float> samples)
     {
         const HRESULT result = m_reader->Read(samples);
+        if (FAILED(result))
+            ExplainFailure();
         m_clip->CheckReads();
         Check(result, m_clip->Path(), "the filters cannot render it");
     }
 
 private:
+    struct Stage {
+        const Step* step;
+        QRW_AUDIOMEDIATYPE input;
+    };
+
     /// Each filter's run opens as it joins, so that it keeps what it learns during an analysis further down.
     void MakeLast(IQRW_Filter& filter, const std::string& name)
     {
         m_last = &filter;
         Check(m_runs.emplace_back(filter).Result(), name, "cannot begin processing");
         m_reader.emplace(m_session.host, filter, ReadOptions{.blockFrames = m_session.blockFrames});
-        Check(m_reader->Negotiate(), name, "cannot work on the format of its input");
+        if (const HRESULT result = m_reader->Negotiate(); FAILED(result)) {
+            ExplainFailure();
+            Check(result, name, "cannot work on the format of its input");
+        }
+    }
+
+    /// Raises what made the chain fail, where that is known: a bad file, an effect, or a limit of some step.
+    void ExplainFailure() const
+    {
+        m_clip->CheckReads();
+        for (const auto& effect : m_effects)
+            effect->CheckProcessing();
+        for (const auto& [step, input] : m_steps) {
+            if (const std::string limit = BrokenLimit(step->Class(), step->Object(), input); !limit.empty())
+                throw Failure(step->Name(), limit);
+        }
     }
 
     const Session& m_session;
     const std::shared_ptr<FileClip> m_clip;
+    std::vector<std::shared_ptr<EffectClip>> m_effects;
+    std::vector<Stage> m_steps;
     Ref<IQRW_Filter> m_last;
     std::vector<ProcessingRun> m_runs;
     std::optional<Reader> m_reader;
@@ -70,11 +138,12 @@ private:
 
 /// Writes a whole content, which `produce` makes block by block.
 void WriteContent(const Session& session, StatusLine& status, const std::string& path, const QRW_AUDIOMEDIATYPE& type,
-                  const std::function<void(const QRW_AUDIOMEDIATYPE& block, std::span<float> samples)>& produce)
+                  const std::function<void(const QRW_AUDIOMEDIATYPE& block, std::span<float> samples)>& produce,
+                  const std::string& software = {})
 {
     if (session.outputs.Latest(path) != path)
         throw Failure(path, "cannot hold both the audio and a saved state");
-    AudioWriter writer(session.outputs.Add(path), type);
+    AudioWriter writer(session.outputs.Add(path), type, software);
     const i64 length = type.frameCount;
     const i64 channels = ChannelCount(type.channelMask);
     const i64 blockSamples = session.blockFrames * channels;
@@ -103,6 +172,24 @@ std::string LayoutText(const QRW_AUDIOMEDIATYPE& type)
     return text;
 }
 
+/// What the files of a demonstration carry, so that the next one knows them for its own.
+constexpr char kDemonstrationMark[] = "qrwhost demonstration";
+
+/// Raises Failure for a file that a demonstration would replace but did not make.
+void CheckMadeByDemonstration(const std::string& path)
+{
+    std::error_code error;
+    const auto kind = std::filesystem::symlink_status(path, error).type();
+    if (kind == std::filesystem::file_type::not_found)
+        return;
+    SF_INFO info{};
+    const SoundFile file(kind == std::filesystem::file_type::regular ? sf_open(path.c_str(), SFM_READ, &info) : nullptr,
+                         sf_close);
+    const char* software = file ? sf_get_string(file.get(), SF_STR_SOFTWARE) : nullptr;
+    if (!software || !std::string_view(software).starts_with(kDemonstrationMark))
+        throw Failure(path, "was not made by a demonstration, so it stays; run qrwhost in another folder");
+}
+
 /// A quiet chord off the centre line, so that each step of the chain has something to do.
 void WriteDemonstrationClip(const std::string& path)
 {
@@ -116,16 +203,14 @@ void WriteDemonstrationClip(const std::string& path)
         clip.At(frame, 1) = float(0.1 + tone(220.0) + tone(330.0));
     }
     Outputs outputs;
-    AudioWriter writer(outputs.Add(path), clip.Type());
+    AudioWriter writer(outputs.Add(path), clip.Type(), kDemonstrationMark);
     writer.Write(clip.samples);
     writer.Finish();
     outputs.Commit();
 }
 
-} // namespace
-
-void Render(const Session& session, const std::string& in, const std::string& out,
-            const std::vector<std::string>& texts)
+void RenderSteps(const Session& session, const std::string& in, const std::string& out,
+                 const std::vector<std::string>& texts, const std::string& software)
 {
     std::vector<Step> steps;
     for (const std::string& text : texts) {
@@ -134,23 +219,31 @@ void Render(const Session& session, const std::string& in, const std::string& ou
             throw Failure(step.Name(), "a blend effect takes two inputs; use 'qrwhost blend'");
     }
 
+    std::vector<const Step*> saving;
+    for (const Step& step : steps)
+        saving.push_back(&step);
+    CheckSavedFiles(saving, {in}, out);
+
     const auto status = Make<StatusLine>(session.host.GetLedger(), session.quiet);
     Input input(session, in);
-    std::vector<std::pair<std::string, Ref<IQRW_Effect_WaveEffect>>> effects;
     for (const Step& step : steps) {
-        if (const auto filter = step.As<IQRW_Filter>()) {
+        if (const auto filter = step.As<IQRW_Filter>())
             input.Append(step, *filter, *status);
-        } else {
-            step.ApplyItems(session.outputs);
-            effects.emplace_back(step.Name(), step.As<IQRW_Effect_WaveEffect>());
-        }
+        else
+            input.AppendEffect(step);
     }
 
-    WriteContent(session, *status, out, input.Type(), [&](const QRW_AUDIOMEDIATYPE& block, std::span<float> samples) {
-        input.Read(samples);
-        for (const auto& [name, effect] : effects)
-            Check(Apply(session.host, *effect, block, samples), name, "cannot process the audio");
-    });
+    WriteContent(
+        session, *status, out, input.Type(),
+        [&](const QRW_AUDIOMEDIATYPE&, std::span<float> samples) { input.Read(samples); }, software);
+}
+
+} // namespace
+
+void Render(const Session& session, const std::string& in, const std::string& out,
+            const std::vector<std::string>& texts)
+{
+    RenderSteps(session, in, out, texts, {});
 }
 
 void BlendFiles(const Session& session, const std::string& a, const std::string& b, const std::string& out,
@@ -161,6 +254,7 @@ void BlendFiles(const Session& session, const std::string& a, const std::string&
     const auto effect = step.As<IQRW_Effect_WaveBlendEffect>();
     if (!effect)
         throw Failure(name, "not a blend effect; use 'qrwhost render'");
+    CheckSavedFiles({&step}, {a, b}, out);
     step.ApplyItems(session.outputs);
 
     Input inputA(session, a), inputB(session, b);
@@ -192,8 +286,10 @@ std::string Demonstrate(const Session& session)
         chain += " " + step;
 
     const std::string in = std::filesystem::absolute("demo-in.wav"), out = std::filesystem::absolute("demo-out.wav");
+    CheckMadeByDemonstration(in);
+    CheckMadeByDemonstration(out);
     WriteDemonstrationClip(in);
-    Render(session, in, out, steps);
+    RenderSteps(session, in, out, steps, kDemonstrationMark);
     return "Rendered a generated clip through:" + chain + "\n  before: " + in + "\n  after:  " + out +
            "\n'qrwhost --help' shows how to render your own.\n";
 }

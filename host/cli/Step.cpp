@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <ranges>
 
 namespace StandIn::Cli {
@@ -73,7 +75,48 @@ const CatalogueClass* OwnerOf(const SavedState& state)
     return nullptr;
 }
 
+/// The number whose bytes a setting of this type holds.
+double NumberIn(u32 type, const std::vector<u8>& bytes)
+{
+    if (type == QRW_SETTINGTYPE_DOUBLE) {
+        double value = 0;
+        std::memcpy(&value, bytes.data(), std::min(bytes.size(), sizeof value));
+        return value;
+    }
+    i32 value = 0;
+    std::memcpy(&value, bytes.data(), std::min(bytes.size(), sizeof value));
+    return value;
+}
+
 } // namespace
+
+std::string NumberText(double value)
+{
+    char text[32];
+    const bool whole = std::abs(value) < 1e15 && value == std::trunc(value);
+    return whole ? std::to_string(i64(value)) : std::string(text, std::to_chars(text, std::end(text), value).ptr);
+}
+
+void CheckSavedFiles(const std::vector<const Step*>& steps, const std::vector<std::string>& inputs,
+                     const std::string& output)
+{
+    std::vector<std::string> saved;
+    for (const Step* step : steps) {
+        for (const std::string& file : step->SavedFiles()) {
+            for (const std::string& input : inputs) {
+                if (SameFile(file, input))
+                    throw Failure(file, "is an input of this command, which a saved state would replace");
+            }
+            if (!output.empty() && SameFile(file, output))
+                throw Failure(file, "cannot hold both the audio and a saved state");
+            for (const std::string& other : saved) {
+                if (SameFile(file, other))
+                    throw Failure(file, "cannot hold two saved states");
+            }
+            saved.push_back(file);
+        }
+    }
+}
 
 Step::Step(Host& host, const LoadedModule& loaded, std::string_view text)
     : m_host(host), m_class(ClassNamed(text.substr(0, text.find(':'))))
@@ -106,7 +149,7 @@ Step::Item Step::Parse(std::string_view text) const
         throw Failure(subject, "no such setting; 'qrwhost describe " + Name() + "' shows them");
     QRWCPP_SETTINGDATADESC descriptor{};
     Check(m_object->GetSettingDescriptor(&setting->key, &descriptor), subject, "the module does not know the setting");
-    return {Item::Kind::Set, subject, setting->key, ParseValue(subject, descriptor.type, value)};
+    return {Item::Kind::Set, subject, setting, ParseValue(subject, descriptor.type, value)};
 }
 
 void Step::ApplyItems(Outputs& outputs) const
@@ -114,8 +157,7 @@ void Step::ApplyItems(Outputs& outputs) const
     for (const Item& item : m_items) {
         switch (item.kind) {
         case Item::Kind::Set:
-            Check(m_object->SetSettingData(&item.key, item.value.data(), u32(item.value.size())), item.text,
-                  "the module refuses the value");
+            Set(item);
             break;
         case Item::Kind::Load:
             Load(item.text, outputs);
@@ -128,6 +170,57 @@ void Step::ApplyItems(Outputs& outputs) const
             break;
         }
     }
+}
+
+std::vector<std::string> Step::SavedFiles() const
+{
+    std::vector<std::string> files;
+    for (const Item& item : m_items) {
+        if (item.kind == Item::Kind::Save)
+            files.push_back(item.text);
+    }
+    return files;
+}
+
+// A class clamps a value out of its range, and takes one while another setting decides it, both without a word: the
+// value is read back, so that the user hears what was not used as given.
+void Step::Set(const Item& item) const
+{
+    const CatalogueSetting& setting = *item.setting;
+    const std::string name(setting.name);
+    QRWCPP_SETTINGDATADESC descriptor{};
+    Check(m_object->GetSettingDescriptor(&setting.key, &descriptor), item.text, "the module does not know the setting");
+    Check(m_object->SetSettingData(&setting.key, item.value.data(), u32(item.value.size())), item.text,
+          "the module refuses the value");
+    if (descriptor.readOnly) {
+        std::string reason = name + " is read-only";
+        if (const CatalogueSetting* decider = m_class.FindSetting(setting.readOnlyWith))
+            reason += " while " + std::string(decider->name) + " is " + NumberText(Value(*decider));
+        throw Failure(Name(), reason);
+    }
+
+    const double wanted = NumberIn(descriptor.type, item.value);
+    const std::optional<CatalogueRange> range = RangeOf(setting, descriptor);
+    if (range && !(wanted >= range->minimum && wanted <= range->maximum))
+        throw Failure(Name(), name + " " + NumberText(wanted) + " is outside " + NumberText(range->minimum) + " to " +
+                                  NumberText(range->maximum));
+    if (setting.writeOnly)
+        return;
+    // Some classes keep a value in single precision.
+    const double kept = Value(setting);
+    if (kept != wanted && float(kept) != float(wanted))
+        throw Failure(Name(), name + " " + NumberText(wanted) + " became " + NumberText(kept));
+}
+
+double Step::Value(const CatalogueSetting& setting) const
+{
+    const std::string name(setting.name);
+    QRWCPP_SETTINGDATADESC descriptor{};
+    Check(m_object->GetSettingDescriptor(&setting.key, &descriptor), name, "has no descriptor");
+    std::vector<u8> value(descriptor.type == QRW_SETTINGTYPE_DOUBLE ? sizeof(double) : sizeof(i32));
+    u32 size = 0;
+    Check(m_object->GetSettingData(&setting.key, value.data(), u32(value.size()), &size), name, "cannot be read");
+    return NumberIn(descriptor.type, value);
 }
 
 void Step::Load(const std::string& path, const Outputs& outputs) const

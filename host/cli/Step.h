@@ -28,6 +28,10 @@ public:
 
     /// In order. A filter that is to analyse must have its input by now.
     void ApplyItems(Outputs& outputs) const;
+    /// The value that the object holds now.
+    double Value(const CatalogueSetting& setting) const;
+    /// The files of its save items, as written.
+    std::vector<std::string> SavedFiles() const;
 
 private:
     struct Item {
@@ -35,11 +39,12 @@ private:
 
         Kind kind;
         std::string text; ///< The file's name, or else the whole item.
-        GUID key{};
+        const CatalogueSetting* setting = nullptr;
         std::vector<u8> value;
     };
 
     Item Parse(std::string_view text) const;
+    void Set(const Item& item) const;
     void Load(const std::string& path, const Outputs& outputs) const;
     void Save(PendingFile& file) const;
 
@@ -48,5 +53,12 @@ private:
     Ref<IQRW_Persistent> m_object;
     std::vector<Item> m_items;
 };
+
+/// Refuses, before anything is written, a save item that would replace an input, the output or another save.
+void CheckSavedFiles(const std::vector<const Step*>& steps, const std::vector<std::string>& inputs,
+                     const std::string& output);
+
+/// The shortest text that reads back as the same number.
+std::string NumberText(double value);
 
 } // namespace StandIn::Cli

@@ -11,6 +11,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <sstream>
 #include <thread>
@@ -216,14 +217,26 @@ TEST_F(Tool, KeepsEachSpeakerAcrossFormatsThatOrderThemDifferently)
     EXPECT_NEAR(Rms(Channel(Read("out.wav"), 2)), Rms(tone), 0.05);
 }
 
-TEST_F(Tool, WaveEffectsComeAfterAllFilters)
+TEST_F(Tool, RendersTheStepsInTheOrderTyped)
 {
-    // The canceller leaves a mono block alone; had it come first, it would have silenced these equal channels.
-    Write("in.wav", Constant(kStereo, 10, 0.25f));
-    Run("render in.wav mono.wav vocal-cancel bilingual:Mode=1");
-    EXPECT_TRUE(SameAudio(Read("mono.wav"), Constant(kMono, 10, 0.25f)));
-    Run("render in.wav stereo.wav vocal-cancel");
-    EXPECT_TRUE(SameAudio(Read("stereo.wav"), Constant(kStereo, 10, 0.0f)));
+    // The canceller makes 0.5 and 0.25 into 0.25 and -0.25, and leaves a mono block alone.
+    Write("in.wav", Generate(kStereo, 10, [](i64, int channel) { return channel == 0 ? 0.5 : 0.25; }));
+    const auto stereo = [](float left) { return Generate(kStereo, 10, [=](i64, int c) { return c ? -left : left; }); };
+    const struct {
+        const char* steps;
+        MemoryClip expected;
+    } cases[] = {
+        // The peak is measured on what the canceller leaves, so it doubles.
+        {"vocal-cancel normalize:TargetPeak=50", stereo(0.5f)},
+        {"normalize:TargetPeak=50 vocal-cancel", stereo(0.25f)},
+        {"vocal-cancel bilingual:Mode=1", Constant(kMono, 10, 0.25f)},
+        {"bilingual:Mode=1 vocal-cancel", Constant(kMono, 10, 0.5f)},
+        {"bilingual:Mode=1 vocal-cancel normalize:TargetPeak=25", Constant(kMono, 10, 0.25f)},
+    };
+    for (const auto& [steps, expected] : cases) {
+        Run("render --block 3 in.wav out.wav " + std::string(steps));
+        EXPECT_TRUE(SameAudio(Read("out.wav"), expected, 1e-6)) << steps;
+    }
 }
 
 TEST_F(Tool, BlendsOverTheLongerInput)
@@ -299,6 +312,157 @@ TEST_F(Tool, BadInputGivesOneLineAndChangesNoFile)
         EXPECT_THAT(outcome.errors, HasSubstr(bad.complaint));
         EXPECT_THAT(outcome.errors, testing::MatchesRegex("qrwhost: [^\n]*\n"));
         EXPECT_EQ(Folder(), before);
+    }
+}
+
+TEST_F(Tool, RefusesWhatItCannotHonourAndSaysWhoAndWhy)
+{
+    Write("in.wav", Noise(kStereo, 1000));
+    Write("b.wav", Noise(kStereo, 1000));
+    Write("mono.wav", Noise(kMono, 1000));
+    Write("out.wav", Noise(kMono, 10));
+    Write("fast.wav", Noise(kStereo.At(384000), 1000));
+    Write("slow.wav", Noise(kStereo.At(200), 1000));
+    Write("slower.wav", Noise(kStereo.At(50), 1000));
+    // Past the first window through which a file is read, so that the first is found wherever it lies.
+    MemoryClip nan = Noise(kStereo, 70001);
+    nan.At(70000, 1) = std::numeric_limits<float>::quiet_NaN();
+    Write("nan.wav", nan);
+    MemoryClip infinite = Noise(kMono, 10);
+    infinite.At(3) = -std::numeric_limits<float>::infinity();
+    Write("infinite.wav", infinite);
+    fs::create_symlink("in.wav", Path("link.wav"));
+    fs::create_symlink("out.wav", Path("out-link.wav"));
+    fs::create_directory(Path("adir"));
+    Run("describe normalize:save=state");
+    const auto before = Folder();
+
+    const struct {
+        const char* arguments;
+        const char* complaint;
+    } cases[] = {
+        // A saved state would replace a file of the command, however it is spelt.
+        {"render in.wav out.wav level:save=in.wav", "in.wav: is an input of this command, which a saved state would "
+                                                    "replace"},
+        {"render in.wav out.wav level:save=./link.wav", "./link.wav: is an input of this command, which a saved "
+                                                        "state would replace"},
+        {"blend in.wav b.wav out.wav crossfade:save=b.wav", "b.wav: is an input of this command, which a saved state "
+                                                            "would replace"},
+        {"render in.wav out.wav level:save=out-link.wav", "out-link.wav: cannot hold both the audio and a saved state"},
+        {"render in.wav out.wav level:save=new normalize:save=../work/new", "../work/new: cannot hold two saved "
+                                                                            "states"},
+        {"describe normalize:save=state,save=./state", "./state: cannot hold two saved states"},
+
+        {"render nan.wav out.wav level", "nan.wav: frame 70000 (counting from 0), channel 2 (counting from 1) is not a "
+                                         "number"},
+        {"render nan.wav out.wav normalize", "nan.wav: frame 70000 (counting from 0), channel 2 (counting from 1) is "
+                                             "not a number"},
+        {"render infinite.wav out.wav dc-offset", "infinite.wav: frame 3 (counting from 0), channel 1 (counting from "
+                                                  "1) is infinite"},
+        {"blend in.wav nan.wav out.wav crossfade", "nan.wav: frame 70000 (counting from 0), channel 2 (counting from "
+                                                   "1) is not a number"},
+
+        {"render in.wav out.wav stretch-overlap:Ratio=5", "stretch-overlap: Ratio 5 is outside 0.5 to 2"},
+        {"render in.wav out.wav stretch-overlap:Ratio=-1", "stretch-overlap: Ratio -1 is outside 0.5 to 2"},
+        {"render in.wav out.wav pitch:Pitch=100", "pitch: Pitch 100 is outside -36 to 36"},
+        {"render in.wav out.wav level:Ratio=0.5", "level: Ratio 0.5 is outside 1 to 10000"},
+        {"render in.wav out.wav stretch-gauss:InverseRatio=5", "stretch-gauss: InverseRatio 5 is outside 0.5 to 2"},
+        {"blend in.wav b.wav out.wav crossfade:FadeInCurve=11", "crossfade: FadeInCurve 11 is outside 0 to 10"},
+        {"render in.wav out.wav normalize:Gain=200", "normalize: Gain is read-only while Mode is 1"},
+        {"render in.wav out.wav dc-offset:Offset=0.5", "dc-offset: Offset is read-only while AutoOffset is 1"},
+        {"render in.wav out.wav stretch-gauss:HopLength=100",
+         "stretch-gauss: HopLength is read-only while Preset is 0"},
+
+        {"render fast.wav out.wav pitch:Pitch=2", "pitch: rates above 192000 Hz are not supported"},
+        {"render fast.wav out.wav normalize stretch-wsola:Tempo=1.25", "stretch-wsola: rates above 192000 Hz are not "
+                                                                       "supported"},
+        {"render mono.wav out.wav bilingual:Mode=1", "bilingual: needs 2 channels, and its input has 1"},
+        {"render slow.wav out.wav stretch-overlap:Ratio=1.25", "stretch-overlap: rates below 208 Hz are not supported"},
+        {"render slower.wav out.wav stretch-gauss:Preset=3,HopLength=10,Ratio=1.25",
+         "stretch-gauss: rates below 100 Hz are not supported with a HopLength of 10 ms"},
+        {"render adir out.wav normalize", "adir: is a folder, not a sound file"},
+    };
+    for (const auto& bad : cases) {
+        SCOPED_TRACE(bad.arguments);
+        const Outcome outcome = Wait(Start(bad.arguments));
+        EXPECT_EQ(outcome.exitCode, 1);
+        EXPECT_EQ(outcome.errors, "qrwhost: " + std::string(bad.complaint) + "\n");
+        EXPECT_EQ(Folder(), before);
+    }
+    // What the limits leave: the rates at the edges, a class that keeps a value in single precision, and the channels
+    // that the canceller passes over.
+    for (const std::string good :
+         {"fast.wav out.wav pitch:Enabled=0", "slow.wav out.wav stretch-gauss:Ratio=1.25",
+          "in.wav out.wav time-tone:Q=0.1", "mono.wav out.wav vocal-cancel bilingual", "in.wav in.wav normalize"})
+        Run("render " + good);
+}
+
+TEST_F(Tool, SaysThatAFileHoldsLessThanItsHeaderPromisesAndGoesOn)
+{
+    Write("in.wav", Ramp(kMono, 1000, 0.001));
+    fs::resize_file(Path("in.wav"), fs::file_size(Path("in.wav")) - 400);
+    const Outcome outcome = Wait(Start("render --quiet in.wav out.wav normalize:Mode=0"));
+    EXPECT_EQ(outcome.exitCode, 0);
+    EXPECT_EQ(outcome.errors, "qrwhost: in.wav: its header promises 1000 frames, but it holds 900; rendering those\n");
+    EXPECT_TRUE(SameAudio(Read("out.wav"), Ramp(kMono, 900, 0.001)));
+}
+
+TEST_F(Tool, DescribesTheRangesThatSettersKeepTo)
+{
+    const struct {
+        const char* step;
+        const char* row;
+    } cases[] = {
+        {"level", "\nRatio +double +2 +1 to 10000 +disabled\n"},
+        {"level", "\nTargetLevel +double +-3 +-192 to 0 +enabled\n"},
+        {"level", "\nRmsWindow +integer +100 +0 to 10000 +disabled\n"},
+        {"denoise", "\nQuietLevel +double +1 +0 to 10 +enabled\n"},
+        {"dc-offset", "\nCutoffFrequency +integer +10 +1 to 20 +disabled\n"},
+        {"fade-out-in", "\nGap +double +0.1 +0 to 10 +enabled\n"},
+        {"crossfade", "\nFadeInCurve +double +1 +0 to 10 +enabled\n"},
+    };
+    for (const auto& [step, row] : cases)
+        EXPECT_THAT(Run("describe " + std::string(step)), ContainsRegex(row)) << step;
+}
+
+TEST_F(Tool, EachCommandHelpsWithItsOwnOptions)
+{
+    const std::string render = Run("render --help");
+    EXPECT_THAT(render, ContainsRegex("\n +\\.wav \\.rf64 \\.w64 +32-bit float"));
+    EXPECT_THAT(render, ContainsRegex("\n +\\.flac \\.aiff \\.aif \\.caf \\.au +24-bit integers"));
+    EXPECT_THAT(render, ContainsRegex("\n +\\.mp3 +MPEG layer III"));
+    EXPECT_THAT(render, HasSubstr("--quiet"));
+    EXPECT_THAT(Run("blend --help"), HasSubstr("--block"));
+    for (const std::string verb : {"list", "describe"}) {
+        const std::string help = Run(verb + " --help");
+        EXPECT_THAT(help, HasSubstr("--module")) << verb;
+        EXPECT_THAT(help, testing::Not(HasSubstr("--block"))) << verb;
+        EXPECT_THAT(help, testing::Not(HasSubstr("--quiet"))) << verb;
+        EXPECT_THAT(help, testing::Not(HasSubstr("extension"))) << verb;
+    }
+    EXPECT_THAT(Run("list --help"), testing::Not(HasSubstr("STEP")));
+    EXPECT_THAT(Run("--help"), HasSubstr("demo-in.wav in the current folder"));
+}
+
+TEST_F(Tool, DemonstratesAgainButReplacesNoFileOfTheUsers)
+{
+    Run("");
+    const std::string first = Bytes("demo-out.wav");
+    Run("");
+    EXPECT_EQ(Bytes("demo-out.wav"), first);
+
+    for (const std::string name : {"demo-in.wav", "demo-out.wav"}) {
+        SCOPED_TRACE(name);
+        fs::remove(Path(name));
+        Write(name, Noise(kMono, 10));
+        const auto before = Folder();
+        const Outcome outcome = Wait(Start(""));
+        EXPECT_EQ(outcome.exitCode, 1);
+        EXPECT_EQ(outcome.errors, "qrwhost: " + fs::canonical(Path(name)).string() +
+                                      ": was not made by a demonstration, so it stays; run qrwhost in another "
+                                      "folder\n");
+        EXPECT_EQ(Folder(), before);
+        fs::remove(Path(name));
     }
 }
 
