@@ -54,7 +54,6 @@ void DeclareVerbs(CLI::App& app, Arguments& arguments)
             ->option_text("MASK");
         command.add_option("--module", arguments.modulePath, "The module (default: beside this program)")
             ->option_text("FILE");
-        command.footer("");
         return &command;
     };
     // Only the verbs that write audio read it in blocks and show their progress.
@@ -66,7 +65,6 @@ void DeclareVerbs(CLI::App& app, Arguments& arguments)
         command->add_flag("--quiet", arguments.quiet, "Show no progress; warnings and errors still show");
         command->footer(audioHelp);
     };
-    app.footer(kDemonstrationHelp);
     app.require_subcommand(0, 1);
 
     verb("list", "Short name, kind, CLSID and display name of each class");
@@ -87,6 +85,8 @@ void DeclareVerbs(CLI::App& app, Arguments& arguments)
     blend->add_option("OUT", arguments.out, "The file to write")->required();
     blend->add_option("STEP", arguments.step, "A blend effect")->required();
     writesAudio(blend);
+    // Only now, since a command takes the footer that its parent has when it is added.
+    app.footer(kDemonstrationHelp);
 }
 
 void Run(const Arguments& arguments)
