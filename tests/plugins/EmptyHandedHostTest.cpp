@@ -23,7 +23,8 @@ public:
     }
 };
 
-/// What the host and its format service share: the one call that is to come back empty, and how often it did.
+/// What the host, its format service and its requests share: the one call that is to come back empty, and how often it
+/// did.
 struct EmptyCall {
     std::string name;
     std::atomic<int> made = 0;
