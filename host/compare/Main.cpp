@@ -1,14 +1,13 @@
 // qrwcompare: renders one fixed set of clips through every class, so that two builds' results can be compared.
 //
 //     qrwcompare render FOLDER                  one raw float file for each render, and a manifest.txt
-//     qrwcompare compare FOLDER FOLDER          sample for sample; fails when a render differs beyond its bound
+//     qrwcompare compare FOLDER FOLDER          sample for sample; fails when any render differs
 #include "host/compare/RenderSet.h"
 
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <memory>
 #include <stdexcept>
 
@@ -16,10 +15,6 @@ using namespace StandIn;
 using namespace StandIn::Compare;
 
 namespace {
-
-/// The largest difference that a class may show between two builds, where a cause that the README names allows one.
-/// Every other class must give the same bits.
-const std::map<std::string, double, std::less<>> kBounds = {};
 
 using File = std::unique_ptr<FILE, int (*)(FILE*)>;
 
@@ -132,7 +127,7 @@ int CompareAll(const std::string& first, const std::string& second)
         return 1;
     }
 
-    int identical = 0, bounded = 0, failed = 0, stepClips = 0;
+    int identical = 0, failed = 0, stepClips = 0;
     std::string step;
     const auto closeStep = [&] {
         if (stepClips > 0)
@@ -147,7 +142,7 @@ int CompareAll(const std::string& first, const std::string& second)
         }
         const std::string what = fields[0] + ", " + (fields.size() > 1 ? fields[1] : "");
         if (a[index] != b[index]) {
-            std::printf("FAILED     %s: the renders end or are laid out apart:\n  %s\n  %s\n", what.c_str(),
+            std::printf("FAILED     %s: the two differ in result, layout or length:\n  %s\n  %s\n", what.c_str(),
                         a[index].c_str(), b[index].c_str());
             ++failed;
             continue;
@@ -164,19 +159,12 @@ int CompareAll(const std::string& first, const std::string& second)
             ++stepClips;
             continue;
         }
-        const auto bound = kBounds.find(step.substr(0, step.find(':')));
-        const bool within = bound != kBounds.end() && difference.largest <= bound->second;
-        std::printf("%s %s: %" PRId64 " of %" PRId64 " samples differ, by at most %.3g",
-                    within ? "within    " : "FAILED    ", what.c_str(), difference.differing, difference.samples,
-                    difference.largest);
-        if (bound != kBounds.end())
-            std::printf(" (bound %.3g)", bound->second);
-        std::printf("\n");
-        ++(within ? bounded : failed);
+        std::printf("FAILED     %s: %" PRId64 " of %" PRId64 " samples differ, by at most %.3g\n", what.c_str(),
+                    difference.differing, difference.samples, difference.largest);
+        ++failed;
     }
     closeStep();
-    std::printf("compared %zu renders: %d identical, %d within their bound, %d failed\n", a.size(), identical, bounded,
-                failed);
+    std::printf("compared %zu renders: %d identical, %d failed\n", a.size(), identical, failed);
     return failed == 0 ? 0 : 1;
 }
 
