@@ -25,8 +25,16 @@ block()
     add_library(soundtouch STATIC ${sources})
     target_include_directories(soundtouch SYSTEM PUBLIC ${headers} ${headers}/soundtouch)
     target_compile_definitions(soundtouch PUBLIC SOUNDTOUCH_FLOAT_SAMPLES=1)
-    # -Ofast is the library's own choice, and so what the Linux package computes with. Its warnings are not ours.
+    # -Ofast is the library's own choice, and so what the Linux package computes with: its sums come in the order that
+    # the compiler picks for x86-64, not in the source's. Built without it, both stretchers would round apart from the
+    # Linux build, and run three times as slowly. Its warnings are not ours.
     target_compile_options(soundtouch PRIVATE -Ofast -w)
     set_target_properties(soundtouch PROPERTIES CXX_STANDARD 17 CXX_EXTENSIONS ON)
+    # For 32-bit x86 the compiler packs a stereo frame's four interpolation products into one vector and adds them
+    # across it, in other pairs than the 64-bit code does. Left in scalars, they are added in the same pairs.
+    if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+        set_source_files_properties(${tree}/source/SoundTouch/InterpolateCubic.cpp
+                                    PROPERTIES COMPILE_OPTIONS -fno-tree-slp-vectorize)
+    endif()
     add_library(SoundTouch::SoundTouch ALIAS soundtouch)
 endblock()

@@ -64,6 +64,11 @@ bool IsSameMediaType(const QRW_AUDIOMEDIATYPE* a, const QRW_AUDIOMEDIATYPE* b, u
     return GetAudioFormatService()->CompareMediaTypes(a, b, flag) != FALSE;
 }
 
+bool BufferHolds(IQRW_MemoryBuffer* buffer, const QRW_AUDIOMEDIATYPE& type)
+{
+    return buffer && GetAudioFormatService()->CheckMediaType(&type, buffer) != FALSE;
+}
+
 HRESULT DescribeMediaType(const QRW_AUDIOMEDIATYPE* type, u32* bytesPerFrame, u32* second, u32* third, u32* fourth)
 {
     if (!type)
@@ -92,8 +97,8 @@ HRESULT CreateMemoryBufferOnData(const QRW_AUDIOMEDIATYPE* type, void* data, u32
 {
     u32 bytesPerFrame = 0, second = 0, third = 0;
     QRW_RETURN_IF_FAILED(DescribeMediaType(type, &bytesPerFrame, &second, &third, nullptr));
-    QRW_RETURN_IF_FAILED(
-        GetHost()->CreateMemoryBufferOnData(bytesPerFrame, second, third, data, byteSize, p3, p4, flags, out));
+    QRW_RETURN_IF_FAILED(Made(
+        GetHost()->CreateMemoryBufferOnData(bytesPerFrame, second, third, data, byteSize, p3, p4, flags, out), *out));
     return S_OK;
 }
 
@@ -130,7 +135,7 @@ HRESULT ApplyWithHostDefault(IQRW_AssociatedObject* object, QRW_RANGE* destinati
         return E_POINTER;
     CQRWCPP_InterfacePtr<IQRW_AssociatedObject> hostDefault;
     if (!object) {
-        QRW_RETURN_IF_FAILED(GetHost()->CreateAssociatedObject(hostDefault.Put()));
+        QRW_RETURN_IF_FAILED(Made(GetHost()->CreateAssociatedObject(hostDefault.Put()), hostDefault));
         object = hostDefault.Get();
     }
     QRW_RETURN_IF_FAILED(object->FillEntry(destination, range, 0, 0));
