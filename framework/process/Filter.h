@@ -119,6 +119,7 @@ private:
         if (!item)
             return E_OUTOFMEMORY;
         const CCriticalSectionLock lock(item->OwnLock());
+        item->CatchUp();
         QRW_RETURN_IF_FAILED(PrepareContent(call, *item));
         return call.Dispatch([&] { return RenderBlock(call, *item); },
                              [&] { return NegotiateMediaTypes(call, *item); });
@@ -128,11 +129,17 @@ private:
     {
         if (changeMask & kStructureChanged) {
             changeMask |= QRW_CHANGE_CONTENT;
+            const bool reset = changeMask & QRW_CHANGE_STRUCTURE;
             const CQRWCPP_WriteLockGuard lock(this->OwnLock());
-            QRW_RETURN_IF_FAILED(lock.Result());
-            m_contents.InvalidateAll();
-            if (changeMask & QRW_CHANGE_STRUCTURE)
-                m_contents.ResetAll();
+            if (lock.Result() == QRWCPP_E_LOCK_HELD_FOR_READING) {
+                // The input announced it while serving one of our requests, which may be using any item.
+                m_contents.InvalidateLater(reset);
+            } else {
+                QRW_RETURN_IF_FAILED(lock.Result());
+                m_contents.InvalidateAll();
+                if (reset)
+                    m_contents.ResetAll();
+            }
         }
         return this->Announce(changeMask);
     }

@@ -74,7 +74,8 @@ private:
     HRESULT ForwardInputStatus(IQRW_Filter* sender, const QRW_CHAR* text, u32 length, u32 kind, BOOL* cancel) override;
 
     HRESULT Connect(InputPtr& slot, IQRW_Filter& input);
-    HRESULT Disconnect(InputPtr& slot);
+    /// Moves the input to `leaver`, for the caller to release once it holds no lock.
+    HRESULT Disconnect(InputPtr& slot, InputPtr& leaver);
     HRESULT AttachInput(IQRW_Filter& input);
     HRESULT DetachInput(IQRW_Filter& input);
     HRESULT BeginFirstRun();
