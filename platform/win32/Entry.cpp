@@ -43,15 +43,17 @@ const void* SectionHolding(HINSTANCE instance, const void* address)
 
 void KnowUnwindTables(HINSTANCE instance)
 {
+    // Without the shared library the linked-in unwinder has the tables; asking it would sort them on every load.
+    const HMODULE shared = GetModuleHandleA(kSharedUnwinder);
+    if (!shared)
+        return;
     void* const code = reinterpret_cast<void*>(&KnowUnwindTables);
     UnwindBases bases;
     if (_Unwind_Find_FDE(code, &bases))
         return;
     // The tables fill a section of their own, which ends with an empty entry.
-    const HMODULE shared = GetModuleHandleA(kSharedUnwinder);
     const auto find =
-        shared ? reinterpret_cast<FindUnwindEntry>(reinterpret_cast<void*>(GetProcAddress(shared, "_Unwind_Find_FDE")))
-               : nullptr;
+        reinterpret_cast<FindUnwindEntry>(reinterpret_cast<void*>(GetProcAddress(shared, "_Unwind_Find_FDE")));
     const void* entry = find ? find(code, &bases) : nullptr;
     g_registeredTables = entry ? SectionHolding(instance, entry) : nullptr;
     if (g_registeredTables)
