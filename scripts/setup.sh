@@ -21,6 +21,13 @@ install_packages() {
     done
     ((${#missing[@]})) || return 0
     echo "Installing ${missing[*]}"
+    # A package named with another architecture, such as wine32:i386, needs that architecture added first.
+    for package in "${missing[@]}"; do
+        [[ $package == *:* ]] || continue
+        local architecture=${package##*:}
+        [[ $architecture == "$(dpkg --print-architecture)" ]] || dpkg --print-foreign-architectures |
+            grep -qx "$architecture" || as_root dpkg --add-architecture "$architecture"
+    done
     as_root apt-get update -qq
     as_root env DEBIAN_FRONTEND=noninteractive apt-get install -qq --no-install-recommends "${missing[@]}"
 } >&2 </dev/null

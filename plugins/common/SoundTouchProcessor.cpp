@@ -5,7 +5,6 @@
 
 #include <soundtouch/SoundTouch.h>
 
-#include <stdexcept>
 #include <vector>
 
 // The library exports these two, but does not install their header.
@@ -15,6 +14,9 @@ void disableExtensions(uint disabledMask);
 using QRWApiLib::CatchExceptions;
 
 namespace {
+
+/// The library's time stretch takes no higher rate.
+constexpr i32 kHighestRate = 192000;
 
 constexpr int kSequenceMs = 82;
 constexpr int kSeekWindowMs = 14;
@@ -51,14 +53,13 @@ SoundTouchProcessor::~SoundTouchProcessor() = default;
 HRESULT SoundTouchProcessor::Open(const SoundTouchSettings& settings, i32 sampleRate, u32 channels)
 {
     return CatchExceptions([&] {
+        // The library throws on what it cannot take, and a refusal is routine, not a failure.
+        if (sampleRate <= 0 || sampleRate > kHighestRate || channels == 0 || channels > SOUNDTOUCH_MAX_CHANNELS)
+            return QRW_E_FORMAT_MISMATCH;
         m_library = MakeLibraryObject(settings.sse);
         m_library->setPitchOctaves(settings.pitchOctaves);
         m_library->setTempo(settings.tempo);
-        try {
-            m_library->setSampleRate(uint(sampleRate));
-        } catch (const std::runtime_error&) {
-            return QRW_E_FORMAT_MISMATCH;
-        }
+        m_library->setSampleRate(uint(sampleRate));
         m_library->setChannels(channels);
         m_library->setSetting(SETTING_SEQUENCE_MS, kSequenceMs);
         m_library->setSetting(SETTING_SEEKWINDOW_MS, kSeekWindowMs);

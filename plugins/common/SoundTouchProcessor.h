@@ -22,7 +22,8 @@ public:
     SoundTouchProcessor();
     ~SoundTouchProcessor();
 
-    /// Comes first. A rate that the library refuses (it stops at 192 kHz) is QRW_E_FORMAT_MISMATCH.
+    /// Comes first. A rate or a number of channels that the library cannot take (it stops at 192 kHz and at 16
+    /// channels) is QRW_E_FORMAT_MISMATCH.
     HRESULT Open(const SoundTouchSettings& settings, i32 sampleRate, u32 channels);
 
     HRESULT Put(std::span<const float> samples);

@@ -552,26 +552,38 @@ static void CheckPackage(void)
     }
 }
 
-static Slot LoadExport(const char* file, const char* name)
+static void* LoadFile(const char* file)
 {
 #ifdef _WIN32
     HMODULE module = LoadLibraryA(file);
     CHECK(module);
-    return (Slot)GetProcAddress(module, name);
+    return module;
 #else
     void* module = dlopen(file, RTLD_NOW);
     if (!module)
         Fail(__LINE__, dlerror());
-    return (Slot)dlsym(module, name);
+    return module;
 #endif
 }
 
+static Slot LoadExport(const char* file, const char* name)
+{
+#ifdef _WIN32
+    return (Slot)GetProcAddress((HMODULE)LoadFile(file), name);
+#else
+    return (Slot)dlsym(LoadFile(file), name);
+#endif
+}
+
+/// A second argument names a library to load first, as a host may have loaded it long before the module.
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        fprintf(stderr, "usage: %s MODULE\n", argv[0]);
+    if (argc != 2 && argc != 3) {
+        fprintf(stderr, "usage: %s MODULE [LIBRARY]\n", argv[0]);
         return EXIT_FAILURE;
     }
+    if (argc == 3)
+        LoadFile(argv[2]);
     const Slot entry = LoadExport(argv[1], "QRWGetExternalLibrary");
     void* library = NULL;
     CHECK(entry && ((int32_t(METHOD*)(void**))entry)(&library) == 0);

@@ -1,4 +1,5 @@
 #include "framework/object/Errors.h"
+#include "platform/Module.h"
 #include "tests/support/AttachedHost.h"
 #include "tests/support/Results.h"
 
@@ -45,6 +46,15 @@ TEST(Errors, AnUnexpectedExceptionFailsTheCallUnlessTheHostSaysOtherwise)
 
     host.GetLedger().FailCall("ReportError");
     EXPECT_RESULT(AnswerTo(unexpected), StandIn::Ledger::kInjectedFailure);
+}
+
+TEST(Errors, AnExceptionInsideALoadedLibraryStaysInsideIt)
+{
+    // In the run with the compiler's shared unwinder loaded first, the library's start-up code meets that one.
+    const Platform::Library library(Platform::ProgramFolder() + QRW_RAISING_LIBRARY);
+    const auto raise = reinterpret_cast<HRESULT (*)()>(library.FindExport("RaiseInside"));
+    ASSERT_NE(raise, nullptr);
+    EXPECT_RESULT(raise(), E_INVALIDARG);
 }
 
 } // namespace

@@ -28,6 +28,26 @@ TEST(SoundTouchProcessor, SetsEveryParameterThatTheSoundDependsOn)
     }
 }
 
+TEST(SoundTouchProcessor, RefusesARateOrLayoutThatTheLibraryCannotTake)
+{
+    const struct {
+        i32 sampleRate;
+        u32 channels;
+        HRESULT result;
+    } cases[] = {
+        {192000, 16, S_OK},
+        {192001, 1, QRW_E_FORMAT_MISMATCH},
+        {0, 1, QRW_E_FORMAT_MISMATCH},
+        {-44100, 2, QRW_E_FORMAT_MISMATCH},
+        {44100, 0, QRW_E_FORMAT_MISMATCH},
+        {44100, 17, QRW_E_FORMAT_MISMATCH},
+    };
+    for (const auto& [sampleRate, channels, result] : cases) {
+        SoundTouchProcessor processor;
+        EXPECT_EQ(processor.Open({}, sampleRate, channels), result) << sampleRate << " Hz, " << channels << " channels";
+    }
+}
+
 TEST(SoundTouchProcessor, LeavesTheProcessWideExtensionsAsItFoundThem)
 {
     // Another user of the library in the host's process may have switched some off, SSE (0x8) for one.
