@@ -24,13 +24,14 @@ PreciseBiquad DesignPrecisely(const NotchCascade::Settings& settings, i32 sample
     return PreciseBiquad::Notch(sampleRate, settings.q, settings.frequencyHz);
 }
 
-/// Rounding moves a section's poles off its zeros. A notch narrower than that gap makes the cascade resonate, or puts a
-/// pole outside the unit circle so that it grows without bound. In floats that happens a few hertz from 0 at common
-/// rates; in doubles only with a Q above 10^11 or below 10^-11.
+/// Rounding moves a section's poles off its zeros. A notch narrower than that gap lets the tone through and makes the
+/// cascade resonate beside it, or puts a pole outside the unit circle so that it grows without bound. In floats that
+/// happens within some tens of hertz of 0 at common rates, and mains hum at 96 kHz with a Q of 100 loses only 6 dB;
+/// in doubles only with a Q above 10^11 or below 10^-11.
 template <class Coefficients>
 bool BlowsUp(const Coefficients& c, i32 stageCount)
 {
-    constexpr double kGreatestGain = 10.0;
+    constexpr double kGreatestGain = 1.122; // 1 dB
     const double a1 = double(c.a0Reciprocal) * c.a1;
     const double a2 = double(c.a0Reciprocal) * c.a2;
     const double poleCosine = -a1 / (1.0 + a2);

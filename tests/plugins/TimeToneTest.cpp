@@ -157,11 +157,12 @@ TEST_F(TimeTone, PassesThroughWhereNoNotchCanBeMade)
 
 TEST_F(TimeTone, NotchesANarrowLowToneWhereFloatSectionsWouldRing)
 {
-    // In floats the cascade would ring at each of these, or grow.
+    // In floats the cascade would ring beside each of these tones and let it through, or grow.
     const struct {
         i32 rate, frequency, stages;
         double q;
-    } cases[] = {{192000, 60, 10, 100.0}, {192000, 50, 10, 100.0}, {48000, 40, 100, 100.0}, {48000, 6, 10, 10.0}};
+    } cases[] = {{192000, 60, 10, 100.0}, {192000, 50, 10, 100.0}, {48000, 40, 100, 100.0},
+                 {48000, 6, 10, 10.0},    {96000, 50, 10, 100.0},  {192000, 7, 10, 10.0}};
     for (const auto& [rate, frequency, stages, q] : cases) {
         SCOPED_TRACE(testing::Message() << frequency << " Hz at " << rate << " with Q " << q << ", " << stages);
         ASSERT_OK(filter->SetStageCount(stages));
