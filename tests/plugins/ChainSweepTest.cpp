@@ -218,8 +218,6 @@ TEST_P(Neighbours, WorkFromEmptyClipsToSurroundAt192Kilohertz)
     }
 }
 
-} // namespace
-
 /// Each filter before the time-tone filter, whose window ends in the second block.
 class BeforeTheTimeTone : public Pair, public testing::WithParamInterface<ActiveClass> {
 protected:
@@ -256,3 +254,5 @@ TEST_P(BeforeTheTimeTone, SoundsAsTheTwoRenderedOneAfterTheOther)
     Chain second = Wire({timeTone}, std::make_shared<MemoryClip>(ReadAfterALead(first, delay)));
     EXPECT_TRUE(SameAudio(ReadAfterALead(chain, 0), ReadAfterALead(second, 0)));
 }
+
+} // namespace
