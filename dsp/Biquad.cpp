@@ -64,6 +64,14 @@ void CIIRUnitBase::Setup(i32 sampleRate, float q, float frequencyHz, float gainD
     }
 }
 
+PreciseBiquad PreciseBiquad::Notch(i32 sampleRate, double q, double frequencyHz)
+{
+    const double w0 = frequencyHz / sampleRate * 2.0 * std::numbers::pi;
+    const double cs = std::cos(w0);
+    const double alpha = std::sin(w0) / (2.0 * q);
+    return PreciseBiquad({1.0 / (1.0 + alpha), -2.0 * cs, 1.0 - alpha, 1.0, -2.0 * cs, 1.0});
+}
+
 struct CIIRUnitBase::Lane {
     CIIRUnitBase& section;
     const float* input;

@@ -3,6 +3,7 @@
 #include "qrw/Types.h"
 
 #include <span>
+#include <utility>
 
 enum class BiquadType : u32 {
     LowPass = 0,
@@ -54,4 +55,41 @@ private:
     float m_x1 = 0.0f;
     float m_y2 = 0.0f;
     float m_y1 = 0.0f;
+};
+
+/// The notch of Setup with its coefficients and history in double precision. Rounded to floats, a notch far narrower
+/// than its centre frequency has its poles further off its zeros than it is wide, and rings or grows instead.
+class PreciseBiquad {
+public:
+    /// As in BiquadCoefficients.
+    struct Coefficients {
+        double a0Reciprocal;
+        double a1;
+        double a2;
+        double b0;
+        double b1;
+        double b2;
+    };
+
+    static PreciseBiquad Notch(i32 sampleRate, double q, double frequencyHz);
+
+    const Coefficients& GetCoefficients() const { return m_coefficients; }
+
+    double Process(double x)
+    {
+        const Coefficients& c = m_coefficients;
+        const double y = (c.b0 * x + c.b1 * m_x1 + c.b2 * m_x2 - c.a1 * m_y1 - c.a2 * m_y2) * c.a0Reciprocal;
+        m_x2 = std::exchange(m_x1, x);
+        m_y2 = std::exchange(m_y1, y);
+        return y;
+    }
+
+private:
+    explicit PreciseBiquad(const Coefficients& coefficients) : m_coefficients(coefficients) {}
+
+    Coefficients m_coefficients;
+    double m_x2 = 0.0;
+    double m_x1 = 0.0;
+    double m_y2 = 0.0;
+    double m_y1 = 0.0;
 };

@@ -66,7 +66,8 @@ HRESULT SoundTouchProcessor::Open(const SoundTouchSettings& settings, i32 sample
         m_library->setSetting(SETTING_OVERLAP_MS, kOverlapMs);
         m_library->setSetting(SETTING_USE_QUICKSEEK, 0);
         m_library->setSetting(SETTING_AA_FILTER_LENGTH, kAntiAliasTaps);
-        // Last, since switching the filter on makes up for its delay at the length and channels that it has then.
+        // The length comes before the switch: switching the filter on fills it for the length then in force, and in
+        // the other order nearly every sample of the output differs.
         m_library->setSetting(SETTING_USE_AA_FILTER, 1);
         return S_OK;
     });

@@ -130,6 +130,8 @@ private:
         // A new cutoff waits until the sections are designed anew for some other reason.
         if (!content.highPass || !content.highPass->Serves(entry.type))
             content.highPass.emplace(entry.type, m_cutoffHz);
+        if (content.highPass->PassesThrough())
+            return call.PassThrough();
         return content.highPass->Fill(call, m_pullRequest, entry, content.format->frameCount);
     }
 

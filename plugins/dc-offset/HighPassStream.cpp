@@ -38,7 +38,8 @@ HRESULT MakeSilent(const FilterCall& call, AudioBlock& block)
 } // namespace
 
 HighPassStream::HighPassStream(const QRW_AUDIOMEDIATYPE& type, i32 cutoffHz)
-    : m_channelMask(type.channelMask), m_sampleRate(type.sampleRate), m_filter(m_channelMask, m_sampleRate, cutoffHz)
+    : m_channelMask(type.channelMask), m_sampleRate(type.sampleRate),
+      m_passesThrough(2 * i64{cutoffHz} >= m_sampleRate), m_filter(m_channelMask, m_sampleRate, cutoffHz)
 {
 }
 

@@ -10,6 +10,9 @@ public:
     HighPassStream(const QRW_AUDIOMEDIATYPE& type, i32 cutoffHz);
 
     bool Serves(const QRW_AUDIOMEDIATYPE& type) const;
+    /// Whether the cutoff lies at or above half the rate. No section can be designed there, since its poles would lie
+    /// outside the unit circle, and the stream goes through as it is.
+    bool PassesThrough() const { return m_passesThrough; }
 
     /// Answers the call's `entry`, with at least one frame unless the content has none there. `length` is the one that
     /// the source announced.
@@ -23,6 +26,7 @@ private:
 
     u32 m_channelMask;
     i32 m_sampleRate;
+    bool m_passesThrough;
     HighPass m_filter;
     i64 m_nextFrame = 0;   // Where the answer that continues the last one starts.
     i64 m_end = INT64_MAX; // Where the input ended, once the reading has come that far.

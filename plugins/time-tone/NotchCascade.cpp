@@ -19,11 +19,19 @@ CIIRUnitBase Design(const NotchCascade::Settings& settings, i32 sampleRate)
     return section;
 }
 
-/// Rounding to floats moves a section's poles off its zeros. A notch of a few hertz is narrower than that gap, and then
-/// the cascade resonates, or has a pole outside the unit circle and grows without bound.
-bool BlowsUp(const BiquadCoefficients& c, i32 stageCount)
+PreciseBiquad DesignPrecisely(const NotchCascade::Settings& settings, i32 sampleRate)
 {
-    constexpr double kGreatestGain = 10.0;
+    return PreciseBiquad::Notch(sampleRate, settings.q, settings.frequencyHz);
+}
+
+/// Rounding moves a section's poles off its zeros. A notch narrower than that gap lets the tone through and makes the
+/// cascade resonate beside it, or puts a pole outside the unit circle so that it grows without bound. In floats that
+/// happens within some tens of hertz of 0 at common rates, and mains hum at 96 kHz with a Q of 100 loses only 6 dB;
+/// in doubles only with a Q above 10^11 or below 10^-11.
+template <class Coefficients>
+bool BlowsUp(const Coefficients& c, i32 stageCount)
+{
+    constexpr double kGreatestGain = 1.122; // 1 dB
     const double a1 = double(c.a0Reciprocal) * c.a1;
     const double a2 = double(c.a0Reciprocal) * c.a2;
     const double poleCosine = -a1 / (1.0 + a2);
@@ -35,20 +43,34 @@ bool BlowsUp(const BiquadCoefficients& c, i32 stageCount)
     return std::pow(std::hypot(1.0, gainAtPoles), stageCount) > kGreatestGain;
 }
 
+/// Whether the sections in floats, as they are designed everywhere else, make a stable cascade.
+bool FloatsHold(const NotchCascade::Settings& settings, i32 sampleRate)
+{
+    return !BlowsUp(Design(settings, sampleRate).Coefficients(), settings.stageCount);
+}
+
 } // namespace
+
+bool NotchCascade::Settings::NotchAt(i32 sampleRate) const
+{
+    // No stream holds a tone at half its rate or above.
+    return 2 * frequencyHz < sampleRate && (FloatsHold(*this, sampleRate) ||
+                                            !BlowsUp(DesignPrecisely(*this, sampleRate).GetCoefficients(), stageCount));
+}
 
 bool NotchCascade::Settings::Reaches(i64 frame, i32 sampleRate) const
 {
-    // No stream holds a tone at half its rate or above.
-    return WholeMilliseconds(frame, sampleRate) < durationMs + crossfadeMs && 2 * frequencyHz < sampleRate &&
-           !BlowsUp(Design(*this, sampleRate).Coefficients(), stageCount);
+    return WholeMilliseconds(frame, sampleRate) < durationMs + crossfadeMs;
 }
 
 NotchCascade::NotchCascade(const Settings& settings, u32 channels, i32 sampleRate)
-    : m_settings(settings), m_channels(channels), m_sampleRate(sampleRate),
-      m_sections(channels * settings.stageCount, Design(settings, sampleRate)),
-      m_dry(std::size_t(DelayFrames()) * channels)
+    : m_settings(settings), m_channels(channels), m_sampleRate(sampleRate), m_dry(std::size_t(DelayFrames()) * channels)
 {
+    const std::size_t count = std::size_t(channels) * settings.stageCount;
+    if (FloatsHold(settings, sampleRate))
+        m_sections.assign(count, Design(settings, sampleRate));
+    else
+        m_preciseSections.assign(count, DesignPrecisely(settings, sampleRate));
 }
 
 void NotchCascade::ProcessBlock(std::span<std::byte> data, u32 format, u32 bytesPerSample, i64 firstFrame)
@@ -58,13 +80,32 @@ void NotchCascade::ProcessBlock(std::span<std::byte> data, u32 format, u32 bytes
         m_scratch[i] = ReadSampleAsFloat(format, data.data(), i * bytesPerSample);
 
     m_dry.insert(m_dry.end(), m_scratch.begin(), m_scratch.end());
-    for (std::size_t first = 0; first < m_sections.size(); first += m_channels)
-        CIIRUnitBase::ProcessInterleaved(std::span(m_sections).subspan(first, m_channels), m_scratch, m_channels);
+    // Past the crossfade the sections' output is never heard again.
+    if (m_settings.Reaches(firstFrame, m_sampleRate))
+        Notch(m_scratch);
     MixInDry(m_scratch, m_dry, firstFrame);
     m_dry.erase(m_dry.begin(), m_dry.begin() + std::ssize(m_scratch));
 
     for (std::size_t i = 0; i < m_scratch.size(); ++i)
         WriteSampleFromFloat(format, data.data(), i * bytesPerSample, m_scratch[i]);
+}
+
+void NotchCascade::Notch(std::span<float> samples)
+{
+    for (std::size_t first = 0; first < m_sections.size(); first += m_channels)
+        CIIRUnitBase::ProcessInterleaved(std::span(m_sections).subspan(first, m_channels), samples, m_channels);
+
+    // Rounded to a float only once it has passed every stage.
+    if (m_preciseSections.empty())
+        return;
+    for (u32 channel = 0; channel < m_channels; ++channel) {
+        for (std::size_t i = channel; i < samples.size(); i += m_channels) {
+            double sample = samples[i];
+            for (std::size_t section = channel; section < m_preciseSections.size(); section += m_channels)
+                sample = m_preciseSections[section].Process(sample);
+            samples[i] = float(sample);
+        }
+    }
 }
 
 void NotchCascade::MixInDry(std::span<float> samples, std::span<const float> dry, i64 firstFrame) const

@@ -15,11 +15,13 @@ public:
         i32 frequencyHz;
         float q;
 
-        /// Whether anything is notched at this frame of a content or after it. Nothing is, at a rate where
-        /// these settings make no working notch.
+        /// Whether these settings make a working notch at this rate.
+        bool NotchAt(i32 sampleRate) const;
+        /// Whether the notch or its crossfade reaches this frame of a content or one after it.
         bool Reaches(i64 frame, i32 sampleRate) const;
     };
 
+    /// The settings make a working notch at this rate.
     NotchCascade(const Settings& settings, u32 channels, i32 sampleRate);
 
     bool Serves(u32 channels, i32 sampleRate) const { return channels == m_channels && sampleRate == m_sampleRate; }
@@ -28,16 +30,20 @@ public:
     i64 DelayFrames() const { return 2 * m_settings.stageCount; }
 
     /// Works in place on interleaved frames in the sample format `format`. The crossfade takes the first of them for
-    /// `firstFrame` of the content. When memory is short it raises, and leaves the cascade as it was.
+    /// `firstFrame` of the content; past its end only the delay is left. When memory is short it raises, and leaves
+    /// the cascade as it was.
     void ProcessBlock(std::span<std::byte> data, u32 format, u32 bytesPerSample, i64 firstFrame);
 
 private:
+    void Notch(std::span<float> samples);
     void MixInDry(std::span<float> samples, std::span<const float> dry, i64 firstFrame) const;
 
     Settings m_settings;
     u32 m_channels;
     i32 m_sampleRate;
-    std::vector<CIIRUnitBase> m_sections; // Stage by stage, with the channels of a stage side by side.
-    std::vector<float> m_dry;             // The delayed input; between blocks, DelayFrames of it.
-    std::vector<float> m_scratch;         // The block in work.
+    // Stage by stage, with the channels of a stage side by side. Only one of the two is filled.
+    std::vector<CIIRUnitBase> m_sections;
+    std::vector<PreciseBiquad> m_preciseSections;
+    std::vector<float> m_dry;     // The delayed input; between blocks, DelayFrames of it.
+    std::vector<float> m_scratch; // The block in work.
 };

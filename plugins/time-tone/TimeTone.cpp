@@ -100,11 +100,17 @@ private:
         AudioBlock entry;
         QRW_RETURN_IF_FAILED(FindEntry(call.request, rule, &entry));
         const NotchCascade::Settings settings{m_stageCount, m_duration, m_crossfade, m_frequency, float(m_q)};
-        if (!settings.Reaches(entry.type.startFrame, entry.type.sampleRate))
+        if (!settings.NotchAt(entry.type.sampleRate))
             return call.PassThrough();
 
+        // Once the crossfade is over the source is still read ahead by the delay, because a source that keeps a
+        // running state takes a request that goes back for a seek, and starts again.
         if (!content.IsContinuedBy(entry.type)) {
             content.nextFrame.reset();
+            if (!settings.Reaches(entry.type.startFrame, entry.type.sampleRate)) {
+                content.cascade.reset();
+                return call.PassThrough();
+            }
             content.cascade.emplace(settings, CountChannels(entry.type.channelMask), i32{entry.type.sampleRate});
             m_kept.buffer.Reset();
         }

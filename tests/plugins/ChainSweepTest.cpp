@@ -218,4 +218,41 @@ TEST_P(Neighbours, WorkFromEmptyClipsToSurroundAt192Kilohertz)
     }
 }
 
+/// Each filter before the time-tone filter, whose window ends in the second block.
+class BeforeTheTimeTone : public Pair, public testing::WithParamInterface<ActiveClass> {
+protected:
+    /// The content in blocks of kBlockFrames, but for a first block that is `lead` frames longer.
+    MemoryClip ReadAfterALead(Chain& chain, i32 lead)
+    {
+        Reader reader(host, chain.Last(), {kBlockFrames + lead, true, kAudioContent});
+        EXPECT_OK(reader.Negotiate());
+        const QRW_AUDIOMEDIATYPE type = reader.Type();
+        MemoryClip out = Constant({type.channelMask, type.sampleRate}, type.frameCount, 0.0f);
+        const std::span<float> samples(out.samples);
+        const std::size_t channels = std::size_t(out.Channels());
+        for (i64 frames = kBlockFrames + lead; reader.Position() < out.Frames(); frames = kBlockFrames) {
+            frames = std::min(frames, out.Frames() - reader.Position());
+            EXPECT_OK(reader.Read(
+                samples.subspan(std::size_t(reader.Position()) * channels, std::size_t(frames) * channels)));
+        }
+        return out;
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(All, BeforeTheTimeTone, testing::ValuesIn(ActiveFilters()), EachActiveClass::Name);
+
+TEST_P(BeforeTheTimeTone, SoundsAsTheTwoRenderedOneAfterTheOther)
+{
+    const std::vector<ActiveClass> all = ActiveFilters();
+    const ActiveClass& timeTone = *std::ranges::find(all, "time-tone", &ActiveClass::name);
+    // The time-tone filter reads its first block with its delay added, and every block after it by that delay ahead.
+    // A filter whose samples depend on the blocks gets the same blocks when it is rendered alone.
+    const i32 delay = 2 * i32(std::ranges::find(timeTone.values, "StageCount", &ActiveClass::Value::setting)->value);
+    const auto clip = std::make_shared<MemoryClip>(BusyClip(kStereo.At(8000), 6000));
+    Chain chain = Wire({GetParam(), timeTone}, clip);
+    Chain first = Wire({GetParam()}, clip);
+    Chain second = Wire({timeTone}, std::make_shared<MemoryClip>(ReadAfterALead(first, delay)));
+    EXPECT_TRUE(SameAudio(ReadAfterALead(chain, 0), ReadAfterALead(second, 0)));
+}
+
 } // namespace

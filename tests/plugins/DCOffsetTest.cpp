@@ -238,4 +238,20 @@ TEST_F(DCOffsetHighPass, StaysBoundedWhereRoundingWouldMakeItUnstable)
     }
 }
 
+TEST_F(DCOffsetHighPass, PassesThroughWhereTheCutoffIsAtOrAboveHalfTheRate)
+{
+    for (const i32 cutoff : {1, 10, 20}) {
+        ASSERT_OK(filter->SetCutoffFrequency(cutoff));
+        for (i32 rate = 1; rate < 80; ++rate) {
+            SCOPED_TRACE(testing::Message() << cutoff << " Hz at " << rate);
+            const MemoryClip clip = Noise(kStereo.At(rate), 3000);
+            const MemoryClip out = Render(filter, clip);
+            EXPECT_TRUE(std::isfinite(Peak(out)));
+            if (2 * cutoff >= rate) {
+                EXPECT_TRUE(SameAudio(out, clip));
+            }
+        }
+    }
+}
+
 } // namespace

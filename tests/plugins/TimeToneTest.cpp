@@ -142,16 +142,40 @@ TEST_F(TimeTone, QIsAFiniteFloatAboveZeroThatSetDefaultsKeeps)
     EXPECT_EQ(GetSetting<double>(*filter, SETTING_TimeTone_Q), double(0.1f));
 }
 
-TEST_F(TimeTone, PassesThroughWhereTheNotchWouldBlowUp)
+TEST_F(TimeTone, PassesThroughWhereNoNotchCanBeMade)
 {
     ASSERT_OK(filter->SetStageCount(10));
-    const std::tuple<i32, i32, double> cases[] = {
-        {11025, 8000, 10.0}, {8000, 4000, 10.0}, {96000, 1, 10.0}, {192000, 10, 10.0}, {48000, 1000, 1e-44}};
+    // Even in double precision the last one's poles lie on the unit circle.
+    const std::tuple<i32, i32, double> cases[] = {{11025, 8000, 10.0}, {8000, 4000, 10.0}, {48000, 1000, 1e-44}};
     for (const auto& [rate, frequency, q] : cases) {
         ASSERT_OK(filter->SetFrequency(frequency));
         ASSERT_OK(filter->SetQ(q));
         const MemoryClip clip = Noise(kMono.At(rate), 100);
         EXPECT_TRUE(SameAudio(Render(filter, clip), clip)) << frequency << " Hz at " << rate;
+    }
+}
+
+TEST_F(TimeTone, NotchesANarrowLowToneWhereFloatSectionsWouldRing)
+{
+    // In floats the cascade would ring beside each of these tones and let it through, or grow.
+    const struct {
+        i32 rate, frequency, stages;
+        double q;
+    } cases[] = {{192000, 60, 10, 100.0}, {192000, 50, 10, 100.0}, {48000, 40, 100, 100.0},
+                 {48000, 6, 10, 10.0},    {96000, 50, 10, 100.0},  {192000, 7, 10, 10.0}};
+    for (const auto& [rate, frequency, stages, q] : cases) {
+        SCOPED_TRACE(testing::Message() << frequency << " Hz at " << rate << " with Q " << q << ", " << stages);
+        ASSERT_OK(filter->SetStageCount(stages));
+        ASSERT_OK(filter->SetDuration(2000));
+        ASSERT_OK(filter->SetFrequency(frequency));
+        ASSERT_OK(filter->SetQ(q));
+        // Narrow notches take most of a second to settle. The window lasts two.
+        const auto level = [&](double hertz) {
+            const MemoryClip tone = Sine(kMono.At(rate), 2 * rate, hertz);
+            return Rms(Slice(Render(filter, tone), rate, rate)) / Rms(Slice(tone, rate, rate));
+        };
+        EXPECT_LT(level(frequency), 0.1);
+        EXPECT_NEAR(20.0 * std::log10(level(1000.0)), 0.0, 1.0);
     }
 }
 
