@@ -294,12 +294,11 @@ struct Reaction {
 
 class ScriptedSink final : public FilterSink {
 public:
-    ScriptedSink(World& world, Reaction onModify, Reaction onStatus, int syncSlot)
-        : FilterSink(LedgerOf(world)), m_world(world), m_onModify(onModify), m_onStatus(onStatus), m_syncSlot(syncSlot)
+    ScriptedSink(World& world, Reaction onModify, Reaction onStatus)
+        : FilterSink(LedgerOf(world)), m_world(world), m_onModify(onModify), m_onStatus(onStatus)
     {
     }
 
-    HRESULT QRW_CALL GetSynchronizedObject(IQRW_SynchronizedObject** out) override;
     HRESULT QRW_CALL OnModify(IQRW_Filter* sender, u32 changeMask) override;
     HRESULT QRW_CALL OnStatus(IQRW_Filter* sender, const QRW_CHAR* text, u32 length, u32 kind, BOOL* cancel) override;
 
@@ -309,7 +308,6 @@ private:
 
     World& m_world;
     const Reaction m_onModify, m_onStatus;
-    const int m_syncSlot;
 };
 
 /// Everything that one input makes.
@@ -388,9 +386,9 @@ public:
 
     HRESULT Announce(u32 changeMask) { return m_source->Announce(changeMask); }
 
-    void AddSink(int slot, Reaction onModify, Reaction onStatus, int syncSlot)
+    void AddSink(int slot, Reaction onModify, Reaction onStatus)
     {
-        const auto sink = Make<ScriptedSink>(*this, onModify, onStatus, syncSlot);
+        const auto sink = Make<ScriptedSink>(*this, onModify, onStatus);
         if (const auto filter = As<IQRW_Filter>(slot); filter && SUCCEEDED(filter->AddNotify(sink.Get())))
             m_sinks.push_back(sink);
     }
@@ -446,18 +444,6 @@ Ledger& ScriptedSink::LedgerOf(World& world)
     return world.ledger();
 }
 
-HRESULT ScriptedSink::GetSynchronizedObject(IQRW_SynchronizedObject** out)
-{
-    *out = nullptr;
-    if (m_syncSlot < 0)
-        return S_OK;
-    if (IQRW_Interface* object = m_world.Object(m_syncSlot)) {
-        object->AddRef();
-        *out = object;
-    }
-    return S_OK;
-}
-
 HRESULT ScriptedSink::OnModify(IQRW_Filter* sender, u32 changeMask)
 {
     QRW_RETURN_IF_FAILED(FilterSink::OnModify(sender, changeMask));
@@ -485,7 +471,7 @@ HRESULT ScriptedSink::React(const Reaction& reaction, IQRW_Filter* sender, BOOL*
     case Reaction::kRemoveItself:
         return sender->RemoveNotify(this);
     case Reaction::kAddAnother:
-        m_world.AddSink(reaction.argument, {}, {}, -1);
+        m_world.AddSink(reaction.argument, {}, {});
         return S_OK;
     case Reaction::kClearStatus: {
         Ref<IQRW_DebugSynchronizedObject> debug;
@@ -605,8 +591,7 @@ void World::Take(Step step, Script& script)
     case Step::kListen: {
         const Reaction onModify = Reaction::From(script);
         const Reaction onStatus = Reaction::From(script);
-        const u8 sync = script.Byte();
-        AddSink(slot, onModify, onStatus, sync < 0x80 ? sync % kSlots : -1);
+        AddSink(slot, onModify, onStatus);
         return;
     }
     case Step::kUnlisten:
@@ -796,7 +781,8 @@ void World::Apply(int slot, Script& script)
 /// The source's answer to one request, as the next scripted answer says; nothing leaves it to the source.
 std::optional<HRESULT> World::Answer(IQRW_ProcessRequest& request, u32 kind)
 {
-    if (m_answers.empty())
+    // An answer for fills only lets the negotiations before it pass.
+    if (m_answers.empty() || ((m_answers.front()[0] & 8) && (kind & QRW_REQUEST_KIND_MASK) != QRW_REQUEST_FILL))
         return std::nullopt;
     const std::vector<u8> bytes = std::move(m_answers.front());
     m_answers.pop_front();
