@@ -16,11 +16,32 @@ protected:
     ~IQRWCPP_FilterNotifyOwner() = default;
 };
 
-/// `target` is what the inputs draw into their modifications. The listener keeps neither it nor `owner` alive, so
-/// they must remove it from every input before they go.
+/// `target` is what the inputs draw into their modifications. The listener keeps neither it nor `owner` alive: they
+/// cut it off before they go, and from then on it answers every call without reaching them.
 HRESULT CreateFilterNotify(IQRWCPP_FilterNotifyOwner& owner, IQRW_SynchronizedObject& target, IQRW_FilterNotify** out);
 
-/// The target of a listener that was made here, without a reference. Null for one of the host's, which is not called.
-IQRW_SynchronizedObject* FilterNotifyTarget(const IQRW_Notify* listener);
+/// Waits for the calls that other threads are making through the listener, and lets none reach its owner again. An
+/// input that kept it, having refused to remove it, may go on calling it.
+void CutFilterNotify(IQRW_FilterNotify& listener);
+
+/// For the length of one visit to a listener: if it was made here, its target without a reference, which cannot be
+/// cut off meanwhile. A listener of the host's is not ours, and a cut one has no target.
+class CQRWCPP_FilterNotifyUse {
+public:
+    /// The listener itself, known only where it is made.
+    class Sink;
+
+    explicit CQRWCPP_FilterNotifyUse(const IQRW_Notify* listener);
+    ~CQRWCPP_FilterNotifyUse();
+    CQRWCPP_FilterNotifyUse(const CQRWCPP_FilterNotifyUse&) = delete;
+    CQRWCPP_FilterNotifyUse& operator=(const CQRWCPP_FilterNotifyUse&) = delete;
+
+    bool IsOurs() const { return m_sink != nullptr; }
+    IQRW_SynchronizedObject* Target() const { return m_target; }
+
+private:
+    Sink* m_sink = nullptr;
+    IQRW_SynchronizedObject* m_target = nullptr;
+};
 
 } // namespace QRWApiLib

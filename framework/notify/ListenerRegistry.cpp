@@ -1,7 +1,5 @@
 #include "framework/notify/ListenerRegistry.h"
 
-#include "framework/notify/FilterNotify.h"
-
 #include <chrono>
 #include <utility>
 
@@ -13,11 +11,11 @@ using Object = IQRW_SynchronizedObject;
 
 } // namespace
 
-CQRWCPP_NotifyManager::Target::Target(const Registration& registration) : m_object(registration.ownFilter)
+CQRWCPP_NotifyManager::Target::Target(IQRW_Notify& listener) : m_use(&listener), m_object(m_use.Target())
 {
-    if (m_object)
+    if (m_use.IsOurs())
         return;
-    m_result = registration.listener->GetSynchronizedObject(&m_object);
+    m_result = listener.GetSynchronizedObject(&m_object);
     if (FAILED(m_result))
         m_object = nullptr;
     m_reference = CQRWCPP_InterfacePtr<Object>::Adopt(m_object);
@@ -37,7 +35,7 @@ template <class Operation, class... Arguments>
 HRESULT CQRWCPP_NotifyManager::CallNotifySynchronizedObject(const Registration& registration, Operation operation,
                                                             Arguments... arguments)
 {
-    const Target target(registration);
+    const Target target(*registration.listener);
     return target.Get() ? (target.Get()->*operation)(arguments...) : S_FALSE;
 }
 
@@ -73,11 +71,10 @@ HRESULT CQRWCPP_NotifyManager::Register(IQRW_Notify* listener, bool mayJoinAnyTh
     Listeners newcomer;
     Registration& registration = newcomer[listener];
     registration.listener = listener;
-    registration.ownFilter = FilterNotifyTarget(listener);
     registration.count = 1;
     if (IsValidated()) {
         // As in every walk, a listener whose object cannot be had takes no part.
-        const Target target(registration);
+        const Target target(*listener);
         if (target.Get()) {
             if (!mayJoinAnyThread && m_validatedBy.load() != std::this_thread::get_id())
                 return S_FALSE;
@@ -109,18 +106,34 @@ HRESULT CQRWCPP_NotifyManager::RemoveNotify(IQRW_Notify* listener)
     });
 }
 
-HRESULT CQRWCPP_NotifyManager::RemoveAllNotifies(bool detach)
+bool CQRWCPP_NotifyManager::IsRegistered(IQRW_Notify* listener)
 {
-    return Writing([&] {
-        // Each answer changes the map, so the pass finds its place anew.
-        for (auto next = m_listeners.begin(); detach && next != m_listeners.end();) {
-            const CQRWCPP_InterfacePtr<IQRW_Notify> listener = next->second.reference;
-            QRW_RETURN_IF_FAILED(ReleaseNotify(*listener));
-            next = m_listeners.upper_bound(listener.Get());
-        }
-        const Listeners leavers = std::exchange(m_listeners, {});
+    const CQRWCPP_ReadLockGuard lock(m_ownerLock);
+    return m_listeners.contains(listener);
+}
+
+HRESULT CQRWCPP_NotifyManager::TakeSnapshot(Snapshot& listeners)
+{
+    return Reading([&] {
+        listeners.reserve(m_listeners.size());
+        for (const auto& [key, registration] : m_listeners)
+            listeners.push_back(registration.reference);
         return S_OK;
     });
+}
+
+HRESULT CQRWCPP_NotifyManager::RemoveAllNotifies(bool detach)
+{
+    // Asked with the lock free, as every event is; each answers by removing itself, or not.
+    if (detach)
+        QRW_RETURN_IF_FAILED(SendToEach([&](IQRW_Notify& listener) { return ReleaseNotify(listener); }));
+    Listeners leavers;
+    QRW_RETURN_IF_FAILED(Writing([&] {
+        leavers = std::exchange(m_listeners, {});
+        return S_OK;
+    }));
+    // Released with the lock free, since a Release may come back here.
+    return S_OK;
 }
 
 HRESULT CQRWCPP_NotifyManager::PropagateEnterModify(IUnknown* context)

@@ -1,6 +1,7 @@
 // An object's listeners, and the walks that take their objects along into its modifications.
 #pragma once
 
+#include "framework/notify/FilterNotify.h"
 #include "framework/object/Errors.h"
 #include "framework/object/Locks.h"
 #include "platform/InterfacePtr.h"
@@ -9,11 +10,14 @@
 #include <atomic>
 #include <map>
 #include <thread>
+#include <vector>
 
 namespace QRWApiLib {
 
-/// Walks hold the owner lock for reading and visit each listener once, in ascending order of address. Adding and
-/// removing hold it for writing, so of all the events only OnDetach may do either.
+/// Each walk visits each listener once, in ascending order of address. The walks of the modify protocol hold the owner
+/// lock for reading, and adding and removing hold it for writing. Events go out from a copy of the listeners with the
+/// lock free, so that a listener may add or remove listeners from inside any event: one that has been removed hears
+/// nothing more, and one that has been added hears the next event.
 class CQRWCPP_NotifyManager {
 public:
     CQRWCPP_NotifyManager(const CQRWCPP_NotifyManager&) = delete;
@@ -43,23 +47,21 @@ public:
 protected:
     struct Registration {
         IQRW_Notify* listener = nullptr;
-        /// Null for a listener of the host's. One of our own filters removes its listener before it goes away, so a
-        /// walk needs no reference on it, and must take none: should that turn out to be the last, the filter would
-        /// remove its listener from inside the walk and wait for itself.
-        IQRW_SynchronizedObject* ownFilter = nullptr;
         i32 count = 0;
         CQRWCPP_InterfacePtr<IQRW_Notify> reference;
     };
 
-    /// The synchronised object behind a listener, if it has one, for the length of one visit.
+    /// The synchronised object behind a listener, if it has one, for the length of one visit. One of our own filters
+    /// is had without a reference: should that turn out to be the last, the filter would go away inside the visit.
     class Target {
     public:
-        explicit Target(const Registration& registration);
+        explicit Target(IQRW_Notify& listener);
 
         HRESULT Result() const { return m_result; }
         IQRW_SynchronizedObject* Get() const { return m_object; }
 
     private:
+        CQRWCPP_FilterNotifyUse m_use;
         CQRWCPP_InterfacePtr<IQRW_SynchronizedObject> m_reference;
         IQRW_SynchronizedObject* m_object;
         HRESULT m_result = S_OK;
@@ -71,7 +73,7 @@ protected:
     /// Asks the listener to remove itself.
     virtual HRESULT ReleaseNotify(IQRW_Notify& listener) = 0;
 
-    /// Visits the registrations up to the first failure.
+    /// Visits the registrations up to the first failure, under the owner lock.
     template <class Visit>
     HRESULT ForEachNotify(Visit visit)
     {
@@ -82,8 +84,27 @@ protected:
         });
     }
 
+    /// Sends an event to the listeners up to the first failure, with the owner lock free. A listener that has been
+    /// removed since the event began is passed over.
+    template <class Send>
+    HRESULT SendToEach(Send send)
+    {
+        Snapshot listeners;
+        QRW_RETURN_IF_FAILED(TakeSnapshot(listeners));
+        for (const auto& listener : listeners) {
+            if (IsRegistered(listener.Get()))
+                QRW_RETURN_IF_FAILED(CatchExceptions([&] { return send(*listener); }));
+        }
+        return S_OK;
+    }
+
+    bool IsRegistered(IQRW_Notify* listener);
+
 private:
     using Listeners = std::map<IQRW_Notify*, Registration>;
+    using Snapshot = std::vector<CQRWCPP_InterfacePtr<IQRW_Notify>>;
+
+    HRESULT TakeSnapshot(Snapshot& listeners);
 
     template <class Work>
     HRESULT Reading(Work work)

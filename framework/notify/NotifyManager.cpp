@@ -63,21 +63,21 @@ std::optional<HRESULT> CQRWCPP_ModifyNotifyManager::EndModify()
 
 HRESULT CQRWCPP_ModifyNotifyManager::FireNotify(u32 changeMask)
 {
-    const CCriticalSectionLock oneAtATime(m_deliverySection);
-    return ForEachNotify([&](const Registration& registration) {
-        const Target target(registration);
+    return SendToEach([&](IQRW_Notify& listener) {
+        const Target target(listener);
         QRW_RETURN_IF_FAILED(target.Result());
         // Whatever the listener reports in answer is collected, and travels on as one change.
         const ListenerModification modification(target.Get());
         QRW_RETURN_IF_FAILED(modification.Result());
-        return CallOnModify(*registration.listener, changeMask);
+        // The modification may have waited for that of another thread, which can have removed the listener.
+        return IsRegistered(&listener) ? CallOnModify(listener, changeMask) : S_OK;
     });
 }
 
 HRESULT CQRWCPP_NotifyManager_FilterT::FireWithCallback(const QRW_CHAR* text, u32 length, u32 kind, BOOL* cancel)
 {
-    return ForEachNotify([&](const Registration& registration) {
-        return static_cast<Listener&>(*registration.listener).OnStatus(m_sender, text, length, kind, cancel);
+    return SendToEach([&](IQRW_Notify& listener) {
+        return static_cast<Listener&>(listener).OnStatus(m_sender, text, length, kind, cancel);
     });
 }
 

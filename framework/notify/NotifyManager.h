@@ -27,9 +27,7 @@ private:
     HRESULT FireNotify(u32 changeMask);
 
     const u32 m_allChanges;
-    // Two sections, because setters report under their object's write lock and deliveries take the listeners' write
-    // locks: with one, that would close a circle with a listener that calls upstream under its own.
-    CCriticalSection m_deliverySection;
+    // Held for no call out: a delivery waits for nobody, so deliveries on two threads may overlap.
     CCriticalSection m_stateSection;
     i32 m_openModifications = 0;
     std::optional<u32> m_pendingMask;

@@ -140,11 +140,13 @@ HRESULT CQRWCPP_NotifyModel::ValidateWithHost(BOOL* retry)
 
 HRESULT CQRWCPP_NotifyModel::EndModify()
 {
-    const CQRWCPP_ReadLockGuard lock(m_manager.OwnerLock());
+    // Delivered with the owner lock free, like every event. A listener that comes or goes meanwhile joins or leaves
+    // the modification by itself, so the end below still finds each listener inside it once.
     const std::optional<HRESULT> delivered = m_manager.EndModify();
     if (!delivered)
         return E_INVALIDARG;
     // The modification is closed whatever the listeners said, so nobody may be left inside it.
+    const CQRWCPP_ReadLockGuard lock(m_manager.OwnerLock());
     const HRESULT ended = m_syncOff ? S_OK : CatchExceptions([&] { return EndWithHost(); });
     return FAILED(*delivered) ? *delivered : ended;
 }

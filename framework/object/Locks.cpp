@@ -1,25 +1,70 @@
 #include "framework/object/Locks.h"
 
+#include <algorithm>
+#include <new>
+
 namespace QRWApiLib {
+
+CQRWCPP_ReaderWriterLockImpl::Reader* CQRWCPP_ReaderWriterLockImpl::FindReader(std::thread::id thread)
+{
+    const auto found = std::ranges::find(m_byThread, thread, &Reader::first);
+    return found != m_byThread.end() ? &*found : nullptr;
+}
+
+HRESULT CQRWCPP_ReaderWriterLockImpl::AddReader()
+{
+    const std::thread::id thread = std::this_thread::get_id();
+    if (Reader* reader = FindReader(thread)) {
+        ++reader->second;
+    } else {
+        try {
+            m_byThread.emplace_back(thread, 1);
+        } catch (const std::bad_alloc&) {
+            return E_OUTOFMEMORY;
+        }
+    }
+    ++m_readers;
+    return S_OK;
+}
 
 HRESULT CQRWCPP_ReaderWriterLockImpl::LockRead()
 {
     const CCriticalSectionLock lock(m_section);
-    ++m_readers;
-    return S_OK;
+    return AddReader();
 }
 
 HRESULT CQRWCPP_ReaderWriterLockImpl::UnlockRead()
 {
     const CCriticalSectionLock lock(m_section);
+    if (Reader* reader = FindReader(std::this_thread::get_id()); reader && --reader->second == 0) {
+        *reader = m_byThread.back();
+        m_byThread.pop_back();
+    }
     if (--m_readers == 0 && m_waitingWriters > 0)
         m_readersGone.Signal();
     return S_OK;
 }
 
+bool CQRWCPP_ReaderWriterLockImpl::IsReadByThisThread()
+{
+    if (IsWrittenByThisThread())
+        return false;
+    const CCriticalSectionLock lock(m_section);
+    return FindReader(std::this_thread::get_id()) != nullptr;
+}
+
 HRESULT CQRWCPP_ReaderWriterLockImpl::LockWrite()
 {
     m_section.Enter();
+    if (IsWrittenByThisThread()) {
+        ++m_writes;
+        return S_OK;
+    }
+    // Its own read lock would keep the count above zero for as long as it waited.
+    if (FindReader(std::this_thread::get_id())) {
+        m_section.Leave();
+        return QRWCPP_E_LOCK_HELD_FOR_READING;
+    }
     while (m_readers != 0) {
         if (const HRESULT result = m_readersGone.Exists() ? S_OK : m_readersGone.Create(); FAILED(result)) {
             m_section.Leave();
@@ -34,18 +79,23 @@ HRESULT CQRWCPP_ReaderWriterLockImpl::LockWrite()
     // One signal wakes one writer, so each passes it on to the next, who then queues for the section.
     if (m_waitingWriters > 0)
         m_readersGone.Signal();
+    m_writer = std::this_thread::get_id();
+    m_writes = 1;
     return S_OK;
 }
 
 HRESULT CQRWCPP_ReaderWriterLockImpl::UnlockWrite()
 {
+    if (--m_writes == 0)
+        m_writer = std::thread::id();
     m_section.Leave();
     return S_OK;
 }
 
 HRESULT CQRWCPP_ReaderWriterLockImpl::DowngradeWriteLock()
 {
-    ++m_readers;
+    // The read lock is noted before the write lock goes, so that nobody can write in between.
+    QRW_RETURN_IF_FAILED(AddReader());
     return UnlockWrite();
 }
 

@@ -4,6 +4,11 @@
 #include "platform/Sync.h"
 #include "qrw/Results.h"
 
+#include <atomic>
+#include <thread>
+#include <utility>
+#include <vector>
+
 namespace QRWApiLib {
 
 /// A lock of any kind, for code that is handed one. It lives as long as its owner and is not counted.
@@ -19,22 +24,41 @@ protected:
     ~IQRWCPP_SynchronizedObject() = default;
 };
 
-/// Prefers readers, so read locks nest freely. A writer may lock again for reading or writing; a reader that asks to
-/// write waits for itself.
+/// What LockWrite answers a thread that holds the lock for reading, and would wait for itself. It is the system's code
+/// for a possible deadlock, which the host's synchroniser answers in the same plight.
+inline constexpr HRESULT QRWCPP_E_LOCK_HELD_FOR_READING = HRESULT(0x8007046B);
+
+/// Prefers readers, so read locks nest freely. A writer may lock again for reading or writing. It knows who holds it,
+/// so a thread never waits for itself: a reader that asks to write is refused at once.
 class CQRWCPP_ReaderWriterLockImpl {
 public:
+    /// Fails only for lack of memory to note the reader, and then holds nothing.
     HRESULT LockRead();
     HRESULT UnlockRead();
-    /// Fails only when it has to wait and cannot make the event to wait on.
+    /// QRWCPP_E_LOCK_HELD_FOR_READING for a reader; else fails only when it has to wait and cannot make the event to
+    /// wait on.
     HRESULT LockWrite();
     HRESULT UnlockWrite();
     HRESULT DowngradeWriteLock();
 
+    /// Whether this thread holds the lock for reading and not for writing, so that it cannot have it for writing.
+    bool IsReadByThisThread();
+
 private:
+    using Reader = std::pair<std::thread::id, i32>;
+
+    /// Under m_section.
+    Reader* FindReader(std::thread::id thread);
+    HRESULT AddReader();
+    bool IsWrittenByThisThread() const { return m_writer.load() == std::this_thread::get_id(); }
+
     CCriticalSection m_section; // A writer keeps everyone out by holding this.
     CAutoResetEvent m_readersGone;
     i32 m_readers = 0;
     i32 m_waitingWriters = 0;
+    std::atomic<std::thread::id> m_writer;
+    i32 m_writes = 0;               // Of the writer, nested ones counted.
+    std::vector<Reader> m_byThread; // The read locks that each thread holds.
 };
 
 /// Readers exclude each other too.

@@ -129,12 +129,22 @@ private:
         if (changeMask & kStructureChanged) {
             changeMask |= QRW_CHANGE_CONTENT;
             const CQRWCPP_WriteLockGuard lock(this->OwnLock());
-            QRW_RETURN_IF_FAILED(lock.Result());
-            m_contents.InvalidateAll();
-            if (changeMask & QRW_CHANGE_STRUCTURE)
-                m_contents.ResetAll();
+            if (lock.Result() == QRWCPP_E_LOCK_HELD_FOR_READING) {
+                // The input announced it while serving one of our requests: the items are dropped once that ends.
+                this->Filter().DeferInputChange(changeMask);
+            } else {
+                QRW_RETURN_IF_FAILED(lock.Result());
+                ApplyInputChange(changeMask);
+            }
         }
         return this->Announce(changeMask);
+    }
+
+    void ApplyInputChange(u32 changeMask) final
+    {
+        m_contents.InvalidateAll();
+        if (changeMask & QRW_CHANGE_STRUCTURE)
+            m_contents.ResetAll();
     }
 
     CQRWCPP_SampleContentDataListT<Item> m_contents;

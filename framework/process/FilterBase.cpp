@@ -28,13 +28,16 @@ void CQRW_FilterBase::Finalize()
         InputPtr& input = m_inputs[index];
         if (!input || SUCCEEDED(SetInputObject(index, nullptr)))
             continue;
-        // The filter dies whatever the host says, and an input that kept the sink would call into freed memory.
+        // The filter dies whatever the host says.
         m_model.RemoveLinkedObject(input.Get());
         if (m_processCount > 0)
             input->EndProcess();
         input->RemoveNotify(m_sink.Get());
         input.Reset();
     }
+    // An input that refused to let the sink go may call it at any time, and must not reach the filter once it is gone.
+    if (m_sink)
+        CutFilterNotify(*m_sink);
 }
 
 HRESULT CQRW_FilterBase::GetName(QRW_CHAR* name) const
@@ -93,6 +96,8 @@ HRESULT CQRW_FilterBase::SetInputObject(u32 index, IQRW_Filter* input)
 {
     if (index >= QRW_MAX_INPUTS)
         return E_INVALIDARG;
+    // Released once the scope has ended: its last reference would finalise it, and that calls out.
+    InputPtr leaver;
     const CQRWCPP_ModifyScope scope(m_self, m_lock);
     QRW_RETURN_IF_FAILED(scope.Result());
     InputPtr& slot = m_inputs[index];
@@ -101,16 +106,17 @@ HRESULT CQRW_FilterBase::SetInputObject(u32 index, IQRW_Filter* input)
     // Asked first, so that the refusal does not cost the filter the input that it has.
     if (input && m_model.WouldCloseCycle(input))
         return E_INVALIDARG;
-    QRW_RETURN_IF_FAILED(Disconnect(slot));
+    QRW_RETURN_IF_FAILED(Disconnect(slot, leaver));
     return input ? Connect(slot, *input) : S_OK;
 }
 
 HRESULT CQRW_FilterBase::ClearInputObjects()
 {
+    std::array<InputPtr, QRW_MAX_INPUTS> leavers;
     const CQRWCPP_ModifyScope scope(m_self, m_lock);
     QRW_RETURN_IF_FAILED(scope.Result());
-    for (InputPtr& slot : m_inputs)
-        QRW_RETURN_IF_FAILED(Disconnect(slot));
+    for (u32 index = 0; index < QRW_MAX_INPUTS; ++index)
+        QRW_RETURN_IF_FAILED(Disconnect(m_inputs[index], leavers[index]));
     return S_OK;
 }
 
@@ -125,7 +131,7 @@ HRESULT CQRW_FilterBase::Connect(InputPtr& slot, IQRW_Filter& input)
     return S_OK;
 }
 
-HRESULT CQRW_FilterBase::Disconnect(InputPtr& slot)
+HRESULT CQRW_FilterBase::Disconnect(InputPtr& slot, InputPtr& leaver)
 {
     if (!slot)
         return S_OK;
@@ -134,7 +140,7 @@ HRESULT CQRW_FilterBase::Disconnect(InputPtr& slot)
         m_model.AddLinkedObject(slot.Get());
         return result;
     }
-    slot.Reset();
+    leaver = std::move(slot);
     return S_OK;
 }
 
@@ -215,6 +221,31 @@ HRESULT CQRW_FilterBase::Process(IQRW_ProcessRequest* request, u32 kind)
 }
 
 HRESULT CQRW_FilterBase::ProcessLocked(IQRW_ProcessRequest* request, u32 kind)
+{
+    ApplyDeferredInputChange();
+    const HRESULT result = ProcessReading(request, kind);
+    ApplyDeferredInputChange();
+    return result;
+}
+
+void CQRW_FilterBase::DeferInputChange(u32 changeMask)
+{
+    m_deferredInputChange |= changeMask;
+}
+
+void CQRW_FilterBase::ApplyDeferredInputChange()
+{
+    // A thread inside a request of this filter, further up the call, applies it when that request ends.
+    if (m_deferredInputChange == 0 || m_lock.IsReadByThisThread())
+        return;
+    const CQRWCPP_WriteLockGuard lock(m_lock);
+    if (FAILED(lock.Result()))
+        return;
+    if (const u32 changeMask = m_deferredInputChange.exchange(0); changeMask != 0)
+        m_class.ApplyInputChange(changeMask);
+}
+
+HRESULT CQRW_FilterBase::ProcessReading(IQRW_ProcessRequest* request, u32 kind)
 {
     // Held to the end, upstream calls included: neither the settings, the source nor the content data can change.
     const CQRWCPP_ReadLockGuard lock(m_lock);

@@ -64,6 +64,11 @@ bool IsSameMediaType(const QRW_AUDIOMEDIATYPE* a, const QRW_AUDIOMEDIATYPE* b, u
     return GetAudioFormatService()->CompareMediaTypes(a, b, flag) != FALSE;
 }
 
+bool BufferHolds(IQRW_MemoryBuffer* buffer, const QRW_AUDIOMEDIATYPE& type)
+{
+    return buffer && GetAudioFormatService()->CheckMediaType(&type, buffer) != FALSE;
+}
+
 HRESULT DescribeMediaType(const QRW_AUDIOMEDIATYPE* type, u32* bytesPerFrame, u32* second, u32* third, u32* fourth)
 {
     if (!type)

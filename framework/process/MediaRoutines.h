@@ -34,6 +34,10 @@ QRW_AUDIOMEDIATYPE MakeReadType(QRW_AUDIOMEDIATYPE type, i64 startFrame, i64 fra
 
 bool IsSameMediaType(const QRW_AUDIOMEDIATYPE* a, const QRW_AUDIOMEDIATYPE* b, u8 flag);
 
+/// Whether the buffer has room for every sample that `type` claims. Only the host knows a buffer's size in bytes, so a
+/// record from outside is believed only after its service has judged it against the buffer that it describes.
+bool BufferHolds(IQRW_MemoryBuffer* buffer, const QRW_AUDIOMEDIATYPE& type);
+
 /// Any of the four outputs may be null.
 HRESULT DescribeMediaType(const QRW_AUDIOMEDIATYPE* type, u32* bytesPerFrame, u32* second, u32* third, u32* fourth);
 

@@ -54,7 +54,8 @@ HRESULT ReadResult(IQRW_ProcessRequest& request, AudioBlock* result)
     QRW_RETURN_IF_FAILED(request.GetResult(&type, result->buffer.Put()));
     result->type = *type;
     const bool readable = type->frameCount > 0 && type->format == QRW_FORMAT_FLOAT32 && result->buffer &&
-                          type->frameCount <= result->buffer->GetFrameCapacity();
+                          type->frameCount <= result->buffer->GetFrameCapacity() &&
+                          BufferHolds(result->buffer.Get(), *type);
     return readable || type->frameCount == 0 ? S_OK : QRW_E_FORMAT_MISMATCH;
 }
 

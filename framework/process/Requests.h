@@ -87,7 +87,7 @@ HRESULT ReadEntry(IQRW_ProcessRequest& request, i32 index, AudioBlock* entry);
 /// The first entry that the rule accepts, or QRW_E_FORMAT_MISMATCH.
 HRESULT FindEntry(IQRW_ProcessRequest& request, const EntryRule& rule, AudioBlock* entry);
 
-/// A source's answer. One that no kernel could read or write in place (frames with no buffer, more frames than its
+/// A source's answer. One that no kernel could read or write in place (frames with no buffer, more samples than its
 /// buffer holds, or not float) is QRW_E_FORMAT_MISMATCH.
 HRESULT ReadResult(IQRW_ProcessRequest& request, AudioBlock* result);
 

@@ -173,12 +173,12 @@ private:
             QRW_RETURN_IF_FAILED(request.ClearEntries());
             QRW_RETURN_IF_FAILED(request.AddEntry(&piece, view.Get()));
             QRW_RETURN_IF_FAILED(call.source.Process(&request, call.kind));
-            const QRW_AUDIOMEDIATYPE* answer = nullptr;
-            QRW_RETURN_IF_FAILED(request.GetResultType(&answer));
-            QRW_RETURN_IF_FAILED(CheckAnswer(piece, *answer));
-            if (answer->frameCount == 0)
+            AudioBlock answer;
+            QRW_RETURN_IF_FAILED(ReadResult(request, &answer));
+            QRW_RETURN_IF_FAILED(CheckAnswer(piece, answer.type));
+            if (answer.type.frameCount == 0)
                 break;
-            *framesRead += answer->frameCount;
+            *framesRead += answer.type.frameCount;
         }
         return S_OK;
     }

@@ -106,6 +106,34 @@ TEST_F(BlendEffects, BlocksThatDoNotFitAreRefusedUntouched)
     EXPECT_EQ(out, std::vector(4, 1.0f));
 }
 
+TEST_F(BlendEffects, RecordsThatTheirBuffersCannotHoldAreRefusedUntouched)
+{
+    constexpr i64 kFrames = 4096;
+    const QRW_AUDIOMEDIATYPE record = FloatType(QRW_CHANNELS_STEREO, 48000, kFrames);
+    // Each in turn stands for one of the three buffers: 16 frames where 4096 are claimed, or one channel of two.
+    const QRW_AUDIOMEDIATYPE tooShort = BlockOf(record, 0, 16),
+                             tooNarrow = FloatType(QRW_CHANNELS_MONO, 48000, kFrames);
+    for (IQRW_Effect_WaveBlendEffect* effect : {add.Get(), static_cast<IQRW_Effect_WaveBlendEffect*>(crossFade.Get()),
+                                                static_cast<IQRW_Effect_WaveBlendEffect*>(fadeOutIn.Get())}) {
+        for (const QRW_AUDIOMEDIATYPE& misfit : {tooShort, tooNarrow}) {
+            for (int odd = 0; odd < 3; ++odd) {
+                SCOPED_TRACE(testing::Message() << "buffer " << odd << " of " << i64{misfit.frameCount} << " frames");
+                std::vector<float> samples[3];
+                Ref<MemoryBuffer> buffers[3];
+                for (int i = 0; i < 3; ++i) {
+                    const QRW_AUDIOMEDIATYPE& room = i == odd ? misfit : record;
+                    samples[i].assign(std::size_t(room.frameCount) * ChannelCount(room.channelMask), 0.5f);
+                    buffers[i] = host.BufferOver(room, samples[i]);
+                }
+                EXPECT_RESULT(effect->Blend(0.0, 1.0, &record, &record, &record, buffers[0].Get(), buffers[1].Get(),
+                                            buffers[2].Get()),
+                              QRW_E_FORMAT_MISMATCH);
+                EXPECT_EQ(samples[2], std::vector(samples[2].size(), 0.5f));
+            }
+        }
+    }
+}
+
 TEST_F(BlendEffects, RequireOnlyTheInputsThatCanBeHeard)
 {
     const struct {

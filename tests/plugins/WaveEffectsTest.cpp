@@ -41,6 +41,16 @@ TEST_F(WaveEffects, TheCancellerLimitsIntegersButDoesNotAskForThem)
     EXPECT_THAT(samples, ElementsAre(32767, -32768, -2, 2));
 }
 
+TEST_F(WaveEffects, TheCancellerRefusesARecordThatItsBufferCannotHold)
+{
+    const QRW_AUDIOMEDIATYPE record = FloatType(QRW_CHANNELS_STEREO, 48000, 4096);
+    for (const QRW_AUDIOMEDIATYPE& room : {BlockOf(record, 0, 16), FloatType(QRW_CHANNELS_MONO, 48000, 4096)}) {
+        std::vector<float> samples(std::size_t(room.frameCount) * ChannelCount(room.channelMask), 0.5f);
+        EXPECT_RESULT(canceller->Process(&record, host.BufferOver(room, samples).Get()), QRW_E_FORMAT_MISMATCH);
+        EXPECT_EQ(samples, std::vector(samples.size(), 0.5f));
+    }
+}
+
 TEST_F(WaveEffects, TheObsoleteEffectAnnouncesByItsStateAndProcessesNothing)
 {
     const auto listener = Listen(*obsolete);

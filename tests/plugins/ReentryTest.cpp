@@ -1,0 +1,306 @@
+// Hosts that call the module back from inside its own calls, threads that each hold one end of a chain, and an input
+// that keeps a filter's listener after the filter has gone. A hang is the fault to catch: each case runs on a thread of
+// its own, and one that has not finished in time ends the program, since a waiting thread can be neither joined nor
+// left behind.
+#include "qrw/classes/FadeIn.h"
+#include "qrw/classes/NoiseGate.h"
+#include "qrw/classes/Normalize.h"
+#include "tests/support/ModuleTest.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <future>
+#include <thread>
+
+using namespace std::chrono_literals;
+using StandIn::Make;
+
+namespace {
+
+void FinishesInTime(const std::string& what, std::function<void()> work, std::chrono::seconds limit = 10s)
+{
+    auto done = std::async(std::launch::async, std::move(work));
+    if (done.wait_for(limit) == std::future_status::timeout) {
+        std::fprintf(stderr, "%s: still waiting after %d s, so it hangs\n", what.c_str(), int(limit.count()));
+        std::abort();
+    }
+    done.get();
+}
+
+/// Hears everything and, from inside each event, makes the calls that it is given.
+class Meddler final : public StandIn::FilterSink {
+public:
+    using FilterSink::FilterSink;
+    using Hook = std::function<void(IQRW_Filter& sender)>;
+
+    HRESULT QRW_CALL OnModify(IQRW_Filter* sender, u32) override
+    {
+        ++changes;
+        if (onModify)
+            std::exchange(onModify, nullptr)(*sender);
+        return S_OK;
+    }
+
+    HRESULT QRW_CALL OnStatus(IQRW_Filter* sender, const QRW_CHAR*, u32, u32, BOOL*) override
+    {
+        ++statuses;
+        if (onStatus)
+            std::exchange(onStatus, nullptr)(*sender);
+        return S_OK;
+    }
+
+    /// Each runs once, at the next event of its kind.
+    Hook onModify;
+    Hook onStatus;
+    std::atomic<int> changes = 0;
+    std::atomic<int> statuses = 0;
+};
+
+/// A source that keeps every listener, since it refuses to remove any, and calls them when it is told to.
+class KeepingSource final : public StandIn::BareFilter {
+public:
+    using BareFilter::BareFilter;
+
+    HRESULT Announce(u32 changeMask)
+    {
+        for (const auto& listener : m_listeners) {
+            Ref<IQRW_SynchronizedObject> object;
+            QRW_RETURN_IF_FAILED(listener->GetSynchronizedObject(object.Put()));
+            if (object)
+                QRW_RETURN_IF_FAILED(object->BeginModify());
+            const HRESULT heard = listener->OnModify(this, changeMask);
+            if (object)
+                object->EndModify();
+            QRW_RETURN_IF_FAILED(heard);
+        }
+        return S_OK;
+    }
+
+    HRESULT SendStatus()
+    {
+        BOOL cancel = FALSE;
+        for (const auto& listener : m_listeners)
+            QRW_RETURN_IF_FAILED(listener->OnStatus(this, u"late", 4, QRW_STATUS_PROGRESS, &cancel));
+        return S_OK;
+    }
+
+    HRESULT AskToDetach()
+    {
+        for (const auto& listener : std::vector(m_listeners))
+            listener->OnDetach(this);
+        return S_OK;
+    }
+
+    void Forget() { m_listeners.clear(); }
+
+    HRESULT QRW_CALL LockWithToken(u32, u32) override { return S_OK; }
+    HRESULT QRW_CALL UnlockWithKey(u32) override { return S_OK; }
+    HRESULT QRW_CALL AddNotify(IQRW_FilterNotify* listener) override
+    {
+        m_listeners.emplace_back(listener);
+        return S_OK;
+    }
+    HRESULT QRW_CALL RemoveNotify(IQRW_FilterNotify*) override { return E_FAIL; }
+    HRESULT QRW_CALL BeginProcess() override { return S_OK; }
+    HRESULT QRW_CALL EndProcess() override { return S_OK; }
+    HRESULT QRW_CALL Process(IQRW_ProcessRequest*, u32) override { return QRW_E_NO_SOURCE; }
+
+private:
+    std::vector<Ref<IQRW_FilterNotify>> m_listeners;
+};
+
+/// With the host's synchronisation on and off.
+class Reentry : public ModuleTest, public testing::WithParamInterface<bool> {
+protected:
+    Reentry() : ModuleTest({.synchronize = GetParam(), .strict = true}) {}
+
+    /// A class that fills in place, one that keeps running state, and one that analyses at the first fill.
+    std::vector<std::pair<std::string, Ref<IQRW_Filter>>> Classes()
+    {
+        return {{"fade-in", Create(CLSID_FadeIn)},
+                {"gate", Create(CLSID_NoiseGate)},
+                {"normalize", Create(CLSID_Normalize)}};
+    }
+
+    Ref<Meddler> Meddle(IQRW_Filter& filter)
+    {
+        auto meddler = Make<Meddler>(ledger);
+        EXPECT_OK(filter.AddNotify(meddler.Get()));
+        return meddler;
+    }
+
+    static BOOL Enabled(IQRW_Filter& filter) { return GetSetting<BOOL>(filter, SETTING_Filter_Enabled); }
+    static HRESULT Enable(IQRW_Filter& filter, BOOL enabled)
+    {
+        return SetSetting(filter, SETTING_Filter_Enabled, enabled);
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Synchronised, Reentry, testing::Bool());
+
+TEST_P(Reentry, ASourceMayAnnounceAChangeOrCallASetterWhileItServes)
+{
+    for (const auto& [name, filter] : Classes()) {
+        for (const u32 served : {QRW_REQUEST_FILL, QRW_REQUEST_NEGOTIATE}) {
+            for (const bool setter : {false, true}) {
+                const std::string what = name + (served == QRW_REQUEST_FILL ? ", fill" : ", negotiation") +
+                                         (setter ? ", setter" : ", announcement");
+                SCOPED_TRACE(what);
+                ASSERT_OK(Enable(*filter, TRUE));
+                Chain chain = Wire(filter, Constant(kMono, 1000, 0.5f));
+                const auto heard = Listen(*filter);
+                HRESULT called = E_UNEXPECTED;
+                chain.Source().Intercept([&](IQRW_ProcessRequest&, u32 kind) -> std::optional<HRESULT> {
+                    if (kind == served && called == E_UNEXPECTED)
+                        called = setter ? Enable(*filter, FALSE) : chain.Source().Announce(QRW_CHANGE_STRUCTURE);
+                    return std::nullopt;
+                });
+                FinishesInTime(what, [&] {
+                    if (served == QRW_REQUEST_FILL)
+                        EXPECT_OK(chain.Fill(0, 100).result);
+                    else
+                        EXPECT_OK(chain.Negotiate().result);
+                });
+                if (setter) {
+                    // Done, or refused and nothing changed.
+                    EXPECT_EQ(Enabled(*filter), FAILED(called) ? TRUE : FALSE) << std::hex << u32(called);
+                } else {
+                    EXPECT_OK(called);
+                    const std::vector<u32> changes = heard->TakeChanges();
+                    ASSERT_EQ(changes.size(), 1u);
+                    EXPECT_EQ(changes[0] & QRW_CHANGE_STRUCTURE, QRW_CHANGE_STRUCTURE);
+                }
+                chain.Source().Intercept(nullptr);
+                EXPECT_OK(filter->RemoveNotify(heard.Get()));
+                EXPECT_OK(filter->SetInputObject(0, nullptr));
+            }
+        }
+    }
+}
+
+TEST_P(Reentry, AChangeAnnouncedDuringAnAnalysisIsMeasuredAnewByTheNextRequest)
+{
+    const Ref<IQRW_Filter_Effect_AudioNormalize> filter = Create(CLSID_Normalize);
+    Chain chain = Wire(filter, Constant(kMono, 1000, 0.5f));
+    const auto framesReadBy = [&](bool announce) {
+        bool announced = !announce;
+        chain.Source().Intercept([&](IQRW_ProcessRequest&, u32 kind) -> std::optional<HRESULT> {
+            if (kind == QRW_REQUEST_FILL && !std::exchange(announced, true)) {
+                EXPECT_OK(chain.Source().Announce(QRW_CHANGE_STRUCTURE));
+            }
+            return std::nullopt;
+        });
+        const i64 before = chain.Source().Count().framesRead;
+        FinishesInTime("a fill", [&] { EXPECT_OK(chain.Fill(0, 1).result); });
+        return chain.Source().Count().framesRead - before;
+    };
+    // The first fill measures the whole content, the next reads only its frame.
+    const i64 measured = framesReadBy(true);
+    EXPECT_EQ(framesReadBy(false), measured);
+    EXPECT_EQ(framesReadBy(false), 1);
+}
+
+TEST_P(Reentry, AStatusListenerMayClearTheStatusOrDisableTheFilterDuringTheAnalysis)
+{
+    const Ref<IQRW_Filter_Effect_AudioNormalize> filter = Create(CLSID_Normalize);
+    Chain chain = Wire(filter, Constant(kMono, 49152, 0.5f));
+    Ref<IQRW_DebugSynchronizedObject> debug;
+    ASSERT_OK(debug.Query(*filter));
+    for (const bool disable : {false, true}) {
+        const auto meddler = Meddle(*filter);
+        HRESULT called = E_UNEXPECTED;
+        meddler->onStatus = [&](IQRW_Filter& sender) {
+            called = disable ? Enable(sender, FALSE) : debug->ClearStatus();
+        };
+        FinishesInTime(disable ? "disabling" : "clearing", [&] { chain.Fill(0, 1); });
+        EXPECT_NE(called, E_UNEXPECTED);
+        if (disable) {
+            EXPECT_EQ(Enabled(*filter), FAILED(called) ? TRUE : FALSE) << std::hex << u32(called);
+        }
+        EXPECT_OK(filter->RemoveNotify(meddler.Get()));
+        chain.NewRun();
+    }
+}
+
+TEST_P(Reentry, AListenerMayRemoveItselfAndAddAnotherFromInsideAnEvent)
+{
+    const Ref<IQRW_Filter_Effect_AudioNormalize> filter = Create(CLSID_Normalize);
+    Chain chain = Wire(filter, Constant(kMono, 49152, 0.5f));
+    for (const bool status : {false, true}) {
+        SCOPED_TRACE(status ? "status" : "change");
+        const auto leaver = Meddle(*filter);
+        const auto newcomer = Make<Meddler>(ledger);
+        (status ? leaver->onStatus : leaver->onModify) = [&](IQRW_Filter& sender) {
+            EXPECT_OK(sender.RemoveNotify(leaver.Get()));
+            EXPECT_OK(sender.AddNotify(newcomer.Get()));
+        };
+        FinishesInTime("events", [&] {
+            if (status) {
+                // The pass reports 0, 33, 66 and 100 %, and then clears its status.
+                chain.Fill(0, 1);
+            } else {
+                EXPECT_OK(filter->SetTargetPeak(51.0));
+                EXPECT_OK(filter->SetTargetPeak(52.0));
+            }
+        });
+        EXPECT_EQ(status ? leaver->statuses.load() : leaver->changes.load(), 1);
+        EXPECT_EQ(status ? newcomer->statuses.load() : newcomer->changes.load(), status ? 4 : 1);
+        EXPECT_OK(filter->RemoveNotify(newcomer.Get()));
+        chain.NewRun();
+    }
+}
+
+TEST_P(Reentry, RewiringAFilterWhileItsInputChangesOnAnotherThreadEnds)
+{
+    const Ref<IQRW_Filter_Effect_AudioFadeIn> fade = Create(CLSID_FadeIn);
+    const Ref<IQRW_Filter_Effect_AudioNoiseGate> gate = Create(CLSID_NoiseGate);
+    const auto heard = Listen(*gate);
+    for (const bool release : {false, true}) {
+        std::atomic<bool> going = true;
+        FinishesInTime(
+            release ? "releasing" : "rewiring",
+            [&] {
+                const std::jthread setter([&] {
+                    for (int round = 0; going; ++round)
+                        fade->SetFadeLength(round % 50);
+                });
+                const auto end = std::chrono::steady_clock::now() + 1s;
+                while (std::chrono::steady_clock::now() < end) {
+                    if (release) {
+                        // The last reference finalises the filter, which lets go of its input.
+                        const Ref<IQRW_Filter> reader = Create(CLSID_NoiseGate);
+                        reader->SetInputObject(0, fade.Get());
+                    } else {
+                        gate->SetInputObject(0, nullptr);
+                        gate->SetInputObject(0, fade.Get());
+                    }
+                }
+                going = false;
+            },
+            30s);
+    }
+    EXPECT_EQ(host.HeldObjects(), 0);
+    ASSERT_OK(gate->SetInputObject(0, fade.Get()));
+    heard->TakeChanges();
+    ASSERT_OK(fade->SetFadeLength(77));
+    EXPECT_EQ(heard->TakeChanges().size(), 1u);
+    EXPECT_OK(gate->SetInputObject(0, nullptr));
+}
+
+TEST_P(Reentry, AnInputThatKeepsTheListenerOfAFilterThatHasGoneReachesNothing)
+{
+    const auto source = Make<KeepingSource>(ledger);
+    {
+        const Ref<IQRW_Filter> gate = Create(CLSID_NoiseGate);
+        ASSERT_OK(gate->SetInputObject(0, source.Get()));
+        EXPECT_RESULT(gate->SetInputObject(0, nullptr), E_FAIL);
+    }
+    EXPECT_OK(source->Announce(QRW_CHANGE_STRUCTURE));
+    EXPECT_OK(source->SendStatus());
+    EXPECT_OK(source->AskToDetach());
+    source->Forget();
+}
+
+} // namespace
