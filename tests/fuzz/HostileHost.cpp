@@ -305,9 +305,12 @@ public:
 private:
     static Ledger& LedgerOf(World& world);
     HRESULT React(const Reaction& reaction, IQRW_Filter* sender, BOOL* cancel);
+    HRESULT ReactOnce(const Reaction& reaction, IQRW_Filter* sender, BOOL* cancel);
 
     World& m_world;
     const Reaction m_onModify, m_onStatus;
+    bool m_reacting = false;
+    int m_reactionsLeft = 3;
 };
 
 /// Everything that one input makes.
@@ -457,6 +460,19 @@ HRESULT ScriptedSink::OnStatus(IQRW_Filter* sender, const QRW_CHAR* text, u32 le
 }
 
 HRESULT ScriptedSink::React(const Reaction& reaction, IQRW_Filter* sender, BOOL* cancel)
+{
+    // A listener that clears the status from every status, or announces a change at every change, never ends: that
+    // would be the host's own fault.
+    if (m_reacting || m_reactionsLeft == 0)
+        return S_OK;
+    --m_reactionsLeft;
+    m_reacting = true;
+    const HRESULT result = ReactOnce(reaction, sender, cancel);
+    m_reacting = false;
+    return result;
+}
+
+HRESULT ScriptedSink::ReactOnce(const Reaction& reaction, IQRW_Filter* sender, BOOL* cancel)
 {
     switch (reaction.kind) {
     case Reaction::kNothing:
