@@ -58,6 +58,7 @@ enum class Step : u8 {
     kApply,
     kFailCall,
     kRelease,
+    kMisc,
     kCount
 };
 
@@ -405,6 +406,8 @@ private:
     void Read(int slot, Script& script);
     void Blend(int slot, Script& script);
     void Apply(int slot, Script& script);
+    /// Modifications, user data, names, an effect's listeners, inputs and a setting's auxiliary data.
+    void Misc(int slot, Script& script);
     std::optional<HRESULT> Answer(IQRW_ProcessRequest& request, u32 kind);
     std::optional<HRESULT> AnswerMisfit(IQRW_ProcessRequest& request, Script& answer);
 
@@ -645,7 +648,71 @@ void World::Take(Step step, Script& script)
         m_objects[slot].Reset();
         m_runs[slot] = 0;
         return;
+    case Step::kMisc:
+        return Misc(slot, script);
     case Step::kCount:
+        return;
+    }
+}
+
+void World::Misc(int slot, Script& script)
+{
+    IQRW_Interface* object = Object(slot);
+    const u8 what = script.Byte();
+    const u8 argument = script.Byte();
+    if (!object)
+        return;
+    const GUID key{.data1 = argument, .data4 = {script.Byte()}};
+    std::array<u8, 24> data{};
+    const std::size_t size = std::min<std::size_t>(script.Byte(), data.size());
+    switch (what % 6) {
+    case 0:
+        // Several changes under one announcement, or an end with no beginning.
+        if (argument & 1)
+            object->BeginModify();
+        SetSetting(slot, argument >> 1, script.Byte());
+        object->EndModify();
+        return;
+    case 1:
+        if (const auto persistent = As<IQRW_Persistent>(slot)) {
+            persistent->SetUserData(&key, data.data(), u32(size));
+            u32 needed = 0;
+            persistent->GetUserData(&key, data.data(), u32(script.Byte() % (data.size() + 1)), &needed);
+            GUID listed{};
+            persistent->GetUserDataKey(script.Byte() % 4, &listed);
+        }
+        return;
+    case 2:
+        if (const auto filter = As<IQRW_Filter>(slot)) {
+            std::array<QRW_CHAR, QRW_NAME_CAPACITY + 8> name{};
+            std::fill_n(name.begin(), std::min<std::size_t>(argument, name.size() - 1), u'n');
+            filter->SetName(name.data());
+            filter->GetName(name.data());
+        }
+        return;
+    case 3:
+        if (const auto effect = As<IQRW_Effect>(slot)) {
+            const auto sink = Make<EffectSink>(ledger());
+            if (SUCCEEDED(effect->AddNotify(sink.Get()))) {
+                SetSetting(slot, argument, script.Byte());
+                if (argument & 1)
+                    effect->RemoveNotify(sink.Get());
+            }
+        }
+        return;
+    case 4:
+        if (const auto filter = As<IQRW_Filter>(slot)) {
+            Ref<IQRW_Filter> input;
+            filter->GetInputObject(argument, input.Put());
+        }
+        return;
+    default:
+        if (const CatalogueClass* catalogued = ClassOf(object); catalogued && !catalogued->settings.empty()) {
+            const GUID& setting = catalogued->settings[argument % catalogued->settings.size()].key;
+            // The answer's type is the setting's own; this holds any.
+            alignas(8) std::array<u8, 64> result{};
+            object->GetSettingAuxData(&setting, data.data(), u32(size), result.data());
+        }
         return;
     }
 }

@@ -9,7 +9,8 @@ import pathlib
 import sys
 
 STEPS = ["create", "wire", "setting", "raw-setting", "enable", "save", "load", "begin", "end", "negotiate", "fill",
-         "read", "clip", "source-answer", "listen", "unlisten", "analyze", "blend", "apply", "fail-call", "release"]
+         "read", "clip", "source-answer", "listen", "unlisten", "analyze", "blend", "apply", "fail-call", "release",
+         "misc"]
 CLASSES = ["bilingual", "normalize", "level", "fade-in", "fade-out", "gate", "denoise", "dc-offset", "stretch-gauss",
            "stretch-overlap", "stretch-wsola", "time-tone", "time-tone-obsolete", "add", "crossfade", "fade-out-in",
            "pitch", "vocal-cancel"]
@@ -120,6 +121,9 @@ def seeds():
     yield "odd-fill-entries", [0] + pair + step("begin", 1) + \
         step("fill", 1, 0, 3, *media(mask=NO_CHANNEL), 2, *media(rate=4, length=7000), 1, 8, *media(), 3, 0) + \
         step("end", 1)
+    yield "modifications-and-names", [0] + create(0, "gate") + create(1, "crossfade") + step("misc", 0, 0, 1, 0, 0, 9) + \
+        step("misc", 0, 1, 3, 7, 8) + step("misc", 0, 2, 200) + step("misc", 1, 3, 1, 0, 0, 40) + \
+        step("misc", 0, 4, 20) + step("misc", 0, 5, 1, 0, 8)
     misfit_blend = media(length=4096) + [0, 1, 4]
     yield "blend-misfit-records", [0] + create(0, "crossfade") + step("blend", 0, 0, 64, *misfit_blend * 3)
 
