@@ -59,10 +59,11 @@ HRESULT CreateHostObject(const GUID& clsid, const GUID& iid, I*& global)
         return S_OK;
     const CQRWCPP_InterfacePtr<IQRW_ClassPackage> package = GetClassPackage();
     CQRWCPP_InterfacePtr<IUnknown> object;
-    QRW_RETURN_IF_FAILED(package ? GetHost()->CreateObjectForPackage(package.Get(), &clsid, object.Put())
-                                 : GetHost()->CreateObject(&clsid, object.Put()));
+    QRW_RETURN_IF_FAILED(Made(package ? GetHost()->CreateObjectForPackage(package.Get(), &clsid, object.Put())
+                                      : GetHost()->CreateObject(&clsid, object.Put()),
+                              object));
     CQRWCPP_InterfacePtr<I> wanted;
-    QRW_RETURN_IF_FAILED(object->QueryInterface(iid, wanted.PutVoid()));
+    QRW_RETURN_IF_FAILED(Made(object->QueryInterface(iid, wanted.PutVoid()), wanted));
     global = wanted.Detach();
     return S_OK;
 }

@@ -22,7 +22,7 @@ HRESULT CQRWCPP_NotifyModel::Initialize()
 {
     if (!HasHost())
         return E_UNEXPECTED;
-    QRW_RETURN_IF_FAILED(GetHost()->CreateObjectSynchronizer(m_synchronizer.Put()));
+    QRW_RETURN_IF_FAILED(Made(GetHost()->CreateObjectSynchronizer(m_synchronizer.Put()), m_synchronizer));
     m_syncOff = !m_synchronizer->IsSynchronizationEnabled();
     return S_OK;
 }

@@ -52,10 +52,18 @@ inline IQRW_AudioFormatService* GetAudioFormatService()
     return g_module.audioFormatService;
 }
 
+/// The result of a call that hands back a pointer. A call that answers success but leaves its out-pointer empty has
+/// made nothing, and counts as failed: `Made(host->Create(out.Put()), out)`. `out` is read only after the call has run.
+template <class Out>
+HRESULT Made(HRESULT result, const Out& out)
+{
+    return SUCCEEDED(result) && !out ? E_POINTER : result;
+}
+
 /// A new buffer from the audio-format service, which the module holds from the last start-up stage on.
 inline HRESULT CreateMemoryBuffer(const QRW_AUDIOMEDIATYPE* type, IQRW_MemoryBuffer** out)
 {
-    return GetAudioFormatService() ? GetAudioFormatService()->CreateMemoryBuffer(type, out) : E_UNEXPECTED;
+    return GetAudioFormatService() ? Made(GetAudioFormatService()->CreateMemoryBuffer(type, out), *out) : E_UNEXPECTED;
 }
 
 } // namespace QRWApiLib

@@ -10,7 +10,7 @@ namespace QRWApiLib {
 HRESULT CreateStringBuffer(IQRW_StringBuffer** out)
 {
     if (HasHost())
-        return GetHost()->CreateStringBuffer(out);
+        return Made(GetHost()->CreateStringBuffer(out), *out);
     return CQRW_Object<CQRW_StringBuffer>::CreateInstance(nullptr, out);
 }
 

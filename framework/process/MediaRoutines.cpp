@@ -97,8 +97,8 @@ HRESULT CreateMemoryBufferOnData(const QRW_AUDIOMEDIATYPE* type, void* data, u32
 {
     u32 bytesPerFrame = 0, second = 0, third = 0;
     QRW_RETURN_IF_FAILED(DescribeMediaType(type, &bytesPerFrame, &second, &third, nullptr));
-    QRW_RETURN_IF_FAILED(
-        GetHost()->CreateMemoryBufferOnData(bytesPerFrame, second, third, data, byteSize, p3, p4, flags, out));
+    QRW_RETURN_IF_FAILED(Made(
+        GetHost()->CreateMemoryBufferOnData(bytesPerFrame, second, third, data, byteSize, p3, p4, flags, out), *out));
     return S_OK;
 }
 
@@ -135,7 +135,7 @@ HRESULT ApplyWithHostDefault(IQRW_AssociatedObject* object, QRW_RANGE* destinati
         return E_POINTER;
     CQRWCPP_InterfacePtr<IQRW_AssociatedObject> hostDefault;
     if (!object) {
-        QRW_RETURN_IF_FAILED(GetHost()->CreateAssociatedObject(hostDefault.Put()));
+        QRW_RETURN_IF_FAILED(Made(GetHost()->CreateAssociatedObject(hostDefault.Put()), hostDefault));
         object = hostDefault.Get();
     }
     QRW_RETURN_IF_FAILED(object->FillEntry(destination, range, 0, 0));

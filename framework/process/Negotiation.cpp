@@ -12,7 +12,7 @@ HRESULT AppendIfMissing(const QRW_AUDIOMEDIATYPE& type, IQRW_ProcessRequest& int
 {
     for (i32 i = 0; i < into.GetEntryCount(); ++i) {
         const QRW_AUDIOMEDIATYPE* listed = nullptr;
-        QRW_RETURN_IF_FAILED(into.GetEntryType(i, &listed));
+        QRW_RETURN_IF_FAILED(Made(into.GetEntryType(i, &listed), listed));
         if (IsSameMediaType(&type, listed, 1))
             return S_OK;
     }

@@ -1,6 +1,7 @@
 // Before samples flow, each filter learns which types its source can deliver and answers with the float ones.
 #pragma once
 
+#include "framework/object/ModuleGlobals.h"
 #include "framework/process/Requests.h"
 
 namespace QRWApiLib {
@@ -41,7 +42,7 @@ HRESULT ForEachMediaType(IQRW_ProcessRequest& request, Visit visit)
 {
     for (i32 i = 0; i < request.GetEntryCount(); ++i) {
         const QRW_AUDIOMEDIATYPE* type = nullptr;
-        QRW_RETURN_IF_FAILED(request.GetEntryType(i, &type));
+        QRW_RETURN_IF_FAILED(Made(request.GetEntryType(i, &type), type));
         QRW_RETURN_IF_FAILED(visit(*type));
     }
     return S_OK;

@@ -21,19 +21,19 @@ HRESULT GetUpstreamSource(IQRW_Filter* filter, IQRW_Filter** out)
 
 HRESULT EnsureRequest(RequestPtr& request)
 {
-    return request ? S_OK : GetHost()->CreateProcessRequest(request.Put());
+    return request ? S_OK : Made(GetHost()->CreateProcessRequest(request.Put()), request);
 }
 
 HRESULT CreateRequestFor(const QRW_CONTENTKEY& key, RequestPtr* out)
 {
-    QRW_RETURN_IF_FAILED(GetHost()->CreateProcessRequest(out->Put()));
+    QRW_RETURN_IF_FAILED(Made(GetHost()->CreateProcessRequest(out->Put()), *out));
     return (*out)->SetDescriptor(&key);
 }
 
 HRESULT ReadEntry(IQRW_ProcessRequest& request, i32 index, AudioBlock* entry)
 {
     const QRW_AUDIOMEDIATYPE* type = nullptr;
-    QRW_RETURN_IF_FAILED(request.GetEntry(index, &type, entry->buffer.Put()));
+    QRW_RETURN_IF_FAILED(Made(request.GetEntry(index, &type, entry->buffer.Put()), type));
     entry->type = *type;
     return S_OK;
 }
@@ -51,7 +51,7 @@ HRESULT FindEntry(IQRW_ProcessRequest& request, const EntryRule& rule, AudioBloc
 HRESULT ReadResult(IQRW_ProcessRequest& request, AudioBlock* result)
 {
     const QRW_AUDIOMEDIATYPE* type = nullptr;
-    QRW_RETURN_IF_FAILED(request.GetResult(&type, result->buffer.Put()));
+    QRW_RETURN_IF_FAILED(Made(request.GetResult(&type, result->buffer.Put()), type));
     result->type = *type;
     const bool readable = type->frameCount > 0 && type->format == QRW_FORMAT_FLOAT32 && result->buffer &&
                           type->frameCount <= result->buffer->GetFrameCapacity() &&
@@ -69,7 +69,7 @@ HRESULT CheckAnswer(const QRW_AUDIOMEDIATYPE& asked, const QRW_AUDIOMEDIATYPE& a
 HRESULT ForwardEntry(IQRW_ProcessRequest& origin, const AudioBlock& entry, IQRW_ProcessRequest& into)
 {
     QRW_AUDIOMEDIATYPE* stored = nullptr;
-    QRW_RETURN_IF_FAILED(into.AddEntryEx(&entry.type, entry.buffer.Get(), &stored));
+    QRW_RETURN_IF_FAILED(Made(into.AddEntryEx(&entry.type, entry.buffer.Get(), &stored), stored));
     return ApplyFromSources(&origin, entry.buffer.Get(), &stored->range, &QRW_RANGE_ALL);
 }
 

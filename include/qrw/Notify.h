@@ -29,11 +29,13 @@ struct IQRW_Notify : IUnknown {
 struct IQRW_FilterNotify : IQRW_Notify {
     static constexpr GUID kIid = "{860A0027-C1EA-4877-9A9A-56FE21B4D7FB}"_guid;
 
-    /// The sender is going away; the listener answers with RemoveNotify. No other event may add or remove listeners.
+    /// The sender is going away; the listener answers with RemoveNotify. From inside this event and the others a
+    /// listener may add and remove listeners: one removed hears nothing more, one added hears the next event.
     virtual HRESULT QRW_CALL OnDetach(IQRW_Filter* sender) = 0; // 4
     /// Once for each outermost modification. A failure keeps the change from the later listeners.
     virtual HRESULT QRW_CALL OnModify(IQRW_Filter* sender, u32 changeMask) = 0; // 5
-    /// The progress of an analysis here or upstream, and an empty text at its end. Set *cancel to stop it.
+    /// The progress of an analysis here or upstream, and an empty text at its end. Set *cancel to stop it. The
+    /// sender may be inside a request meanwhile, and a setter or ClearStatus called on it then answers 0x8007046B.
     virtual HRESULT QRW_CALL OnStatus(IQRW_Filter* sender, const QRW_CHAR* text, u32 length, u32 kind,
                                       BOOL* cancel) = 0; // 6
 };

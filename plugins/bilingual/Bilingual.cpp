@@ -51,7 +51,7 @@ HRESULT AddStereoEntries(IQRW_ProcessRequest& request, IQRW_ProcessRequest& fill
         if (!rule.Accepts(entry))
             continue;
         QRW_AUDIOMEDIATYPE* stereo = nullptr;
-        QRW_RETURN_IF_FAILED(fillRequest.AddEntryEx(&entry.type, nullptr, &stereo));
+        QRW_RETURN_IF_FAILED(Made(fillRequest.AddEntryEx(&entry.type, nullptr, &stereo), stereo));
         FixLayout(*stereo, QRW_CHANNELS_STEREO);
         stereo->requesterWords[0] = u32(i);
         QRW_RETURN_IF_FAILED(ApplyFromSources(&request, entry.buffer.Get(), &stereo->range, &QRW_RANGE_ALL));

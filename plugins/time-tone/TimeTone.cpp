@@ -168,8 +168,10 @@ private:
         for (*framesRead = 0; *framesRead < frames;) {
             const QRW_AUDIOMEDIATYPE piece = MakeReadType(input, input.startFrame + *framesRead, frames - *framesRead);
             BufferPtr view;
-            QRW_RETURN_IF_FAILED(GetAudioFormatService()->CreateMemoryBufferView(
-                &input, m_kept.buffer.Get(), i32(*framesRead), i32(piece.frameCount), view.Put()));
+            QRW_RETURN_IF_FAILED(
+                Made(GetAudioFormatService()->CreateMemoryBufferView(&input, m_kept.buffer.Get(), i32(*framesRead),
+                                                                     i32(piece.frameCount), view.Put()),
+                     view));
             QRW_RETURN_IF_FAILED(request.ClearEntries());
             QRW_RETURN_IF_FAILED(request.AddEntry(&piece, view.Get()));
             QRW_RETURN_IF_FAILED(call.source.Process(&request, call.kind));

@@ -208,19 +208,29 @@ TEST_P(Reentry, AStatusListenerMayClearTheStatusOrDisableTheFilterDuringTheAnaly
     Chain chain = Wire(filter, Constant(kMono, 49152, 0.5f));
     Ref<IQRW_DebugSynchronizedObject> debug;
     ASSERT_OK(debug.Query(*filter));
-    for (const bool disable : {false, true}) {
-        const auto meddler = Meddle(*filter);
-        HRESULT called = E_UNEXPECTED;
-        meddler->onStatus = [&](IQRW_Filter& sender) {
-            called = disable ? Enable(sender, FALSE) : debug->ClearStatus();
-        };
-        FinishesInTime(disable ? "disabling" : "clearing", [&] { chain.Fill(0, 1); });
-        EXPECT_NE(called, E_UNEXPECTED);
-        if (disable) {
-            EXPECT_EQ(Enabled(*filter), FAILED(called) ? TRUE : FALSE) << std::hex << u32(called);
+    // At the first fill, and when the host asks for the analysis itself.
+    for (const bool analyze : {false, true}) {
+        for (const bool disable : {false, true}) {
+            SCOPED_TRACE(std::string(analyze ? "analysis" : "fill") + (disable ? ", disabling" : ", clearing"));
+            ASSERT_OK(Enable(*filter, TRUE));
+            const auto meddler = Meddle(*filter);
+            HRESULT called = E_UNEXPECTED;
+            meddler->onStatus = [&](IQRW_Filter& sender) {
+                called = disable ? Enable(sender, FALSE) : debug->ClearStatus();
+            };
+            FinishesInTime("a status listener", [&] {
+                if (analyze)
+                    filter->Analyze(0, &kAudioContent);
+                else
+                    chain.Fill(0, 1);
+            });
+            EXPECT_NE(called, E_UNEXPECTED);
+            if (disable) {
+                EXPECT_EQ(Enabled(*filter), FAILED(called) ? TRUE : FALSE) << std::hex << u32(called);
+            }
+            EXPECT_OK(filter->RemoveNotify(meddler.Get()));
+            chain.NewRun();
         }
-        EXPECT_OK(filter->RemoveNotify(meddler.Get()));
-        chain.NewRun();
     }
 }
 

@@ -1,0 +1,319 @@
+// A host whose calls answer success but leave their out-pointer empty, as every class meets it.
+#include "host/FormatService.h"
+#include "host/ProcessRequest.h"
+#include "tests/support/ActiveClasses.h"
+
+#include <atomic>
+
+using namespace StandIn;
+
+namespace {
+
+/// Answers every query with success and nothing.
+class Hollow final : public HostObject<IUnknown> {
+public:
+    using HostObject::HostObject;
+
+    HRESULT QRW_CALL QueryInterface(const GUID&, void** out) override
+    {
+        *out = nullptr;
+        return S_OK;
+    }
+};
+
+/// What the host and its format service share: the one call that is to come back empty, and how often it did.
+struct EmptyCall {
+    std::string name;
+    std::atomic<int> made = 0;
+
+    /// Runs `call`, unless it is the one to come back empty.
+    template <class Out, class Call>
+    HRESULT Answer(std::string_view called, Out** out, Call call)
+    {
+        if (called != name)
+            return call();
+        ++made;
+        *out = nullptr;
+        return S_OK;
+    }
+};
+
+class EmptyHandedService final : public HostObject<IQRW_AudioFormatService> {
+public:
+    EmptyHandedService(Ledger& ledger, Ref<IQRW_AudioFormatService> service, EmptyCall& empty)
+        : HostObject(ledger), m_service(std::move(service)), m_empty(empty)
+    {
+    }
+
+    BOOL QRW_CALL CompareMediaTypes(const QRW_AUDIOMEDIATYPE* a, const QRW_AUDIOMEDIATYPE* b, u32 flag) override
+    {
+        return m_service->CompareMediaTypes(a, b, flag);
+    }
+    BOOL QRW_CALL CheckMediaType(const QRW_AUDIOMEDIATYPE* type, IQRW_MemoryBuffer* buffer) override
+    {
+        return m_service->CheckMediaType(type, buffer);
+    }
+    HRESULT QRW_CALL DescribeMediaType(const QRW_AUDIOMEDIATYPE* type, u32* a, u32* b, u32* c, u32* d) override
+    {
+        return m_service->DescribeMediaType(type, a, b, c, d);
+    }
+    HRESULT QRW_CALL CreateMemoryBuffer(const QRW_AUDIOMEDIATYPE* type, IQRW_MemoryBuffer** out) override
+    {
+        return m_empty.Answer("CreateMemoryBuffer", out, [&] { return m_service->CreateMemoryBuffer(type, out); });
+    }
+    HRESULT QRW_CALL CreateMemoryBufferView(const QRW_AUDIOMEDIATYPE* type, IQRW_MemoryBuffer* buffer, i32 first,
+                                            i32 frames, IQRW_MemoryBuffer** out) override
+    {
+        return m_empty.Answer("CreateMemoryBufferView", out,
+                              [&] { return m_service->CreateMemoryBufferView(type, buffer, first, frames, out); });
+    }
+
+private:
+    const Ref<IQRW_AudioFormatService> m_service;
+    EmptyCall& m_empty;
+};
+
+/// A request that hands back records through the empty call. A source reads the entries of the module's requests, so
+/// only a request of the caller's hands them back empty.
+class EmptyHandedRequest final : public HostObject<IQRW_ProcessRequest> {
+public:
+    EmptyHandedRequest(Ledger& ledger, Ref<IQRW_ProcessRequest> request, EmptyCall& empty, bool callers = false)
+        : HostObject(ledger), m_request(std::move(request)), m_empty(empty), m_callers(callers)
+    {
+    }
+
+    HRESULT QRW_CALL Clear() override { return m_request->Clear(); }
+    HRESULT QRW_CALL InitializeFrom(IQRW_ProcessRequest* other, u32 flags) override
+    {
+        const auto* wrapped = dynamic_cast<EmptyHandedRequest*>(other);
+        return m_request->InitializeFrom(wrapped ? wrapped->m_request.Get() : other, flags);
+    }
+    HRESULT QRW_CALL GetAssociatedObject(IQRW_AssociatedObject** out) override
+    {
+        return m_request->GetAssociatedObject(out);
+    }
+    const QRW_CONTENTKEY* QRW_CALL GetDescriptor() override { return m_request->GetDescriptor(); }
+    HRESULT QRW_CALL SetDescriptor(const QRW_CONTENTKEY* key) override { return m_request->SetDescriptor(key); }
+    i32 QRW_CALL GetEntryCount() override { return m_request->GetEntryCount(); }
+    HRESULT QRW_CALL GetEntry(i32 index, const QRW_AUDIOMEDIATYPE** type, IQRW_MemoryBuffer** buffer) override
+    {
+        return m_empty.Answer(m_callers ? "GetEntry" : "", type,
+                              [&] { return m_request->GetEntry(index, type, buffer); });
+    }
+    HRESULT QRW_CALL GetEntryType(i32 index, const QRW_AUDIOMEDIATYPE** type) override
+    {
+        return m_empty.Answer("GetEntryType", type, [&] { return m_request->GetEntryType(index, type); });
+    }
+    HRESULT QRW_CALL AddEntry(const QRW_AUDIOMEDIATYPE* type, IQRW_MemoryBuffer* buffer) override
+    {
+        return m_request->AddEntry(type, buffer);
+    }
+    HRESULT QRW_CALL AddEntryEx(const QRW_AUDIOMEDIATYPE* type, IQRW_MemoryBuffer* buffer,
+                                QRW_AUDIOMEDIATYPE** stored) override
+    {
+        return m_empty.Answer("AddEntryEx", stored, [&] { return m_request->AddEntryEx(type, buffer, stored); });
+    }
+    HRESULT QRW_CALL ClearEntries() override { return m_request->ClearEntries(); }
+    HRESULT QRW_CALL GetResult(const QRW_AUDIOMEDIATYPE** type, IQRW_MemoryBuffer** buffer) override
+    {
+        return m_empty.Answer("GetResult", type, [&] { return m_request->GetResult(type, buffer); });
+    }
+    HRESULT QRW_CALL GetResultType(const QRW_AUDIOMEDIATYPE** type) override { return m_request->GetResultType(type); }
+    HRESULT QRW_CALL SetResult(const QRW_AUDIOMEDIATYPE* type, IQRW_MemoryBuffer* buffer) override
+    {
+        return m_request->SetResult(type, buffer);
+    }
+    HRESULT QRW_CALL SetResultEx(const QRW_AUDIOMEDIATYPE* type, IQRW_MemoryBuffer* buffer,
+                                 QRW_AUDIOMEDIATYPE** stored) override
+    {
+        return m_request->SetResultEx(type, buffer, stored);
+    }
+
+private:
+    const Ref<IQRW_ProcessRequest> m_request;
+    EmptyCall& m_empty;
+    const bool m_callers;
+};
+
+/// Stands between the module and the host, and passes every call on but the empty one.
+class EmptyHandedHost final : public IQRW_Host {
+public:
+    EmptyHandedHost(Host& host, EmptyCall& empty) : m_host(host), m_empty(empty) {}
+
+    HRESULT QRW_CALL QueryInterface(const GUID& iid, void** out) override { return m_host.QueryInterface(iid, out); }
+    u32 QRW_CALL AddRef() override { return m_host.AddRef(); }
+    u32 QRW_CALL Release() override { return m_host.Release(); }
+
+    HRESULT QRW_CALL RegisterClassPackage(IQRW_ClassPackage* package) override
+    {
+        return m_host.RegisterClassPackage(package);
+    }
+    HRESULT QRW_CALL UnregisterClassPackage(IQRW_ClassPackage* package) override
+    {
+        return m_host.UnregisterClassPackage(package);
+    }
+    HRESULT QRW_CALL CreateObject(const GUID* clsid, IUnknown** out) override
+    {
+        return m_empty.Answer("CreateObject", out, [&] { return Wrap(*clsid, m_host.CreateObject(clsid, out), out); });
+    }
+    HRESULT QRW_CALL CreateObjectForPackage(IQRW_ClassPackage* package, const GUID* clsid, IUnknown** out) override
+    {
+        return m_empty.Answer("CreateObjectForPackage", out,
+                              [&] { return Wrap(*clsid, m_host.CreateObjectForPackage(package, clsid, out), out); });
+    }
+    HRESULT QRW_CALL RegisterSystemSetting(IQRW_SystemSetting* setting) override
+    {
+        return m_host.RegisterSystemSetting(setting);
+    }
+    HRESULT QRW_CALL UnregisterSystemSetting(IQRW_SystemSetting* setting) override
+    {
+        return m_host.UnregisterSystemSetting(setting);
+    }
+    HRESULT QRW_CALL CreateObjectSynchronizer(IQRW_ObjectSynchronizer** out) override
+    {
+        return m_empty.Answer("CreateObjectSynchronizer", out, [&] { return m_host.CreateObjectSynchronizer(out); });
+    }
+    HRESULT QRW_CALL CreateMemoryBufferOnData(u32 bytesPerFrame, u32 second, u32 third, void* data, u32 byteSize,
+                                              u32 p3, u32 p4, u32 flags, IQRW_MemoryBuffer** out) override
+    {
+        return m_empty.Answer("CreateMemoryBufferOnData", out, [&] {
+            return m_host.CreateMemoryBufferOnData(bytesPerFrame, second, third, data, byteSize, p3, p4, flags, out);
+        });
+    }
+    HRESULT QRW_CALL CreateProcessRequest(IQRW_ProcessRequest** out) override
+    {
+        return m_empty.Answer("CreateProcessRequest", out, [&] {
+            Ref<IQRW_ProcessRequest> request;
+            QRW_RETURN_IF_FAILED(m_host.CreateProcessRequest(request.Put()));
+            *out = Make<EmptyHandedRequest>(m_host.GetLedger(), std::move(request), m_empty).Detach();
+            return S_OK;
+        });
+    }
+    HRESULT QRW_CALL CreateStringBuffer(IQRW_StringBuffer** out) override
+    {
+        return m_empty.Answer("CreateStringBuffer", out, [&] { return m_host.CreateStringBuffer(out); });
+    }
+    HRESULT QRW_CALL CreateAssociatedObject(IQRW_AssociatedObject** out) override
+    {
+        return m_empty.Answer("CreateAssociatedObject", out, [&] { return m_host.CreateAssociatedObject(out); });
+    }
+    HRESULT QRW_CALL ReportError(HRESULT code, const QRW_CHAR* text, u32 length, HRESULT* result) override
+    {
+        return m_host.ReportError(code, text, length, result);
+    }
+
+private:
+    /// The service passes through a stand-in of its own; a host object may be one that answers every query empty.
+    HRESULT Wrap(const GUID& clsid, HRESULT made, IUnknown** out)
+    {
+        QRW_RETURN_IF_FAILED(made);
+        Ref<IUnknown> object = Ref<IUnknown>::Adopt(*out);
+        if (m_empty.name == "QueryInterface" && clsid == CLSID_AudioFormatService) {
+            ++m_empty.made;
+            object = Make<Hollow>(m_host.GetLedger()).Get();
+        } else if (clsid == CLSID_AudioFormatService) {
+            Ref<IQRW_AudioFormatService> service;
+            QRW_RETURN_IF_FAILED(service.Query(*object));
+            object = Make<EmptyHandedService>(m_host.GetLedger(), std::move(service), m_empty).Get();
+        }
+        *out = object.Detach();
+        return S_OK;
+    }
+
+    Host& m_host;
+    EmptyCall& m_empty;
+};
+
+class EmptyHandedHostTest : public ActiveClassTest, public testing::WithParamInterface<std::string> {
+protected:
+    EmptyHandedHostTest() { empty.name = GetParam(); }
+
+    ~EmptyHandedHostTest() override { module.ShutDown(); }
+
+    HRESULT StartThroughTheStandIn()
+    {
+        module.ShutDown();
+        for (u32 stage = 0; stage < QRW_STARTUP_STAGES; ++stage)
+            QRW_RETURN_IF_FAILED(module.ExternalLibrary().Initialize(&standIn, stage));
+        return host.SetCpuFeatures(ProcessorFeatures());
+    }
+
+    /// A class's life: made, set up and put to work. The calls that come back empty must fail it with E_POINTER.
+    /// *unchanged tells whether a filter's output was its input.
+    HRESULT Live(const ActiveClass& active, bool entryBuffer, bool* unchanged)
+    {
+        Ref<IQRW_Persistent> object;
+        QRW_RETURN_IF_FAILED(module.Create(active.Clsid(), object));
+        QRW_RETURN_IF_FAILED(active.Configure(*object));
+        if (active.kind != ClassKind::kFilter) {
+            MemoryClip clip = BusyClip(kStereo, 2000);
+            if (Ref<IQRW_Effect_WaveBlendEffect> blend; SUCCEEDED(blend.Query(*object))) {
+                MemoryClip noise = Noise(kStereo, clip.Frames());
+                return StandIn::Blend(host, *blend, 0.0, 1.0, clip.Type(), clip.samples, noise.samples, clip.samples);
+            }
+            Ref<IQRW_Effect_WaveEffect> wave;
+            QRW_RETURN_IF_FAILED(wave.Query(*object));
+            const HRESULT result = StandIn::Apply(host, *wave, clip.Type(), clip.samples);
+            return result == E_NOTIMPL ? S_OK : result;
+        }
+        Ref<IQRW_Filter> filter;
+        QRW_RETURN_IF_FAILED(filter.Query(*object));
+        const MemoryClip clip = BusyClip(kStereo, 5000);
+        Chain chain = Wire(filter, clip);
+        chain.entryBuffer = entryBuffer;
+        MemoryClip out;
+        QRW_RETURN_IF_FAILED(chain.TryRender(&out, 2000));
+        *unchanged = SameAudio(out, clip);
+        // A request that carries no associated object has the module ask the host for one.
+        const auto bare = Make<EmptyHandedRequest>(ledger, Make<ProcessRequest>(ledger).Get(), empty, true);
+        const QRW_AUDIOMEDIATYPE block = BlockOf(chain.Type(), 0, 2000);
+        QRW_RETURN_IF_FAILED(bare->SetDescriptor(&kAudioContent));
+        QRW_RETURN_IF_FAILED(bare->AddEntry(&block, nullptr));
+        return filter->Process(bare.Get(), QRW_REQUEST_FILL);
+    }
+
+    EmptyCall empty;
+    EmptyHandedHost standIn{host, empty};
+};
+
+using EmptyHandedStartUp = EmptyHandedHostTest;
+
+INSTANTIATE_TEST_SUITE_P(All, EmptyHandedStartUp, testing::Values("CreateObjectForPackage", "QueryInterface"));
+
+TEST_P(EmptyHandedStartUp, FailsTheLastStageAndUndoesEveryStage)
+{
+    EXPECT_RESULT(StartThroughTheStandIn(), E_POINTER);
+    EXPECT_EQ(empty.made, 1);
+    EXPECT_EQ(host.Leaks(), "");
+    EXPECT_EQ(host.References(), 0u);
+}
+
+using EmptyHandedClasses = EmptyHandedHostTest;
+
+INSTANTIATE_TEST_SUITE_P(All, EmptyHandedClasses,
+                         testing::Values("CreateObjectSynchronizer", "CreateProcessRequest", "CreateMemoryBuffer",
+                                         "CreateMemoryBufferOnData", "CreateMemoryBufferView", "CreateAssociatedObject",
+                                         "CreateStringBuffer", "GetEntry", "GetEntryType", "GetResult", "AddEntryEx"));
+
+TEST_P(EmptyHandedClasses, FailEachStepThatMeetsOneWithE_POINTER)
+{
+    ASSERT_OK(StartThroughTheStandIn());
+    int made = 0;
+    for (const ActiveClass& active : ActiveClasses()) {
+        for (const bool entryBuffer : {true, false}) {
+            SCOPED_TRACE(testing::Message() << active.name << (entryBuffer ? "" : ", with no entry buffers"));
+            const int before = empty.made;
+            bool unchanged = false;
+            const HRESULT result = Live(active, entryBuffer, &unchanged);
+            // With no noise section the noise filter leaves a content as it is, as after any failure of its search.
+            const bool passedOver = active.name == "denoise" && unchanged;
+            EXPECT_RESULT(result, empty.made > before && !passedOver ? E_POINTER : S_OK);
+            made += empty.made - before;
+            EXPECT_EQ(host.HeldObjects(), 0);
+        }
+    }
+    // Otherwise the table would show nothing.
+    EXPECT_GT(made, 0) << "no class asks for " << empty.name;
+}
+
+} // namespace
