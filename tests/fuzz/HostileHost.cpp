@@ -596,7 +596,8 @@ void World::Take(Step step, Script& script)
             m_source->Offer({ScriptedType(script, kMaxClipFrames), clip->Type()});
         else if (offer % 4 == 3)
             m_source->Offer({ScriptedType(script, kMaxClipFrames)});
-        m_source->AnswerInPiecesOf(script.Byte() == 0 ? INT32_MAX : script.Frames(kMaxClipFrames));
+        // Pieces of no frames make every answer empty; a negative size would be the host's own fault.
+        m_source->AnswerInPiecesOf(script.Byte() == 0 ? INT32_MAX : std::max<i64>(script.Frames(kMaxClipFrames), 0));
         return;
     }
     case Step::kSourceAnswer: {
