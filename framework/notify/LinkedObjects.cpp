@@ -101,7 +101,8 @@ HRESULT CQRWCPP_LinkedObjects::ForEachLinkedObject()
     return CatchExceptions([&] {
         for (const auto& entry : set->counts) {
             CQRWCPP_InterfacePtr<IQRW_DebugSynchronizedObject> debug;
-            if (SUCCEEDED(debug.Query(*entry.first)))
+            // An object that answers with nothing has no walk to take, as one without the interface.
+            if (SUCCEEDED(debug.Query(*entry.first)) && debug)
                 QRW_RETURN_IF_FAILED(debug->ForEachLinkedObject());
         }
         return S_OK;

@@ -45,14 +45,6 @@ HRESULT CQRWCPP_ReaderWriterLockImpl::UnlockRead()
     return S_OK;
 }
 
-bool CQRWCPP_ReaderWriterLockImpl::IsReadByThisThread()
-{
-    if (IsWrittenByThisThread())
-        return false;
-    const CCriticalSectionLock lock(m_section);
-    return FindReader(std::this_thread::get_id()) != nullptr;
-}
-
 HRESULT CQRWCPP_ReaderWriterLockImpl::LockWrite()
 {
     m_section.Enter();

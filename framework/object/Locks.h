@@ -41,9 +41,6 @@ public:
     HRESULT UnlockWrite();
     HRESULT DowngradeWriteLock();
 
-    /// Whether this thread holds the lock for reading and not for writing, so that it cannot have it for writing.
-    bool IsReadByThisThread();
-
 private:
     using Reader = std::pair<std::thread::id, i32>;
 

@@ -18,6 +18,24 @@ void CQRWCPP_SampleContentDataList::ResetAll()
         item->Reset();
 }
 
+void CQRWCPP_SampleContentDataList::InvalidateLater(bool reset)
+{
+    const CCriticalSectionLock lock(OwnLock());
+    for (CQRWCPP_SampleContentDataItem* item : m_items)
+        item->m_later |=
+            CQRWCPP_SampleContentDataItem::kInvalidate | (reset ? CQRWCPP_SampleContentDataItem::kReset : 0);
+}
+
+void CQRWCPP_SampleContentDataItem::CatchUp()
+{
+    // As InvalidateAll and ResetAll would have done, in that order.
+    const u32 later = m_later.exchange(0);
+    if (later & kInvalidate)
+        Invalidate();
+    if (later & kReset)
+        Reset();
+}
+
 void CQRWCPP_SampleContentDataList::Clear()
 {
     for (CQRWCPP_SampleContentDataItem* item : m_items)

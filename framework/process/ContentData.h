@@ -5,13 +5,15 @@
 #include "framework/object/Locks.h"
 #include "qrw/ProcessRequest.h"
 
+#include <atomic>
 #include <new>
 
 namespace QRWApiLib {
 
 inline namespace DelphiPort {
 
-/// A request holds the item's lock. Reset and Invalidate run under the filter's write lock, which keeps requests out.
+/// A request holds the item's lock. Reset and Invalidate run under the filter's write lock, which keeps requests out,
+/// or under the item's lock, in CatchUp.
 class CQRWCPP_SampleContentDataItem : public CQRWCPP_SynchronizedObjectInheritedT<CQRWCPP_SimpleCSSyncImpl> {
 public:
     explicit CQRWCPP_SampleContentDataItem(const QRW_CONTENTKEY& key) : m_key(key) {}
@@ -24,8 +26,17 @@ public:
     /// Drops what a kernel carries from block to block. For most classes the two are the same.
     virtual void Reset() { Invalidate(); }
 
+    /// Under the item's lock, before a request uses it: what InvalidateLater left for it to drop.
+    void CatchUp();
+
 private:
+    friend class CQRWCPP_SampleContentDataList;
+
+    static constexpr u32 kInvalidate = 1;
+    static constexpr u32 kReset = 2;
+
     const QRW_CONTENTKEY m_key;
+    std::atomic<u32> m_later = 0;
 };
 
 /// The list without its item type.
@@ -35,6 +46,8 @@ public:
 
     void InvalidateAll();
     void ResetAll();
+    /// For a change that arrives while requests may hold any item: each item drops what it must at its next request.
+    void InvalidateLater(bool reset);
     /// Destroys every item, under the filter's write lock.
     void Clear();
 

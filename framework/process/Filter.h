@@ -119,6 +119,7 @@ private:
         if (!item)
             return E_OUTOFMEMORY;
         const CCriticalSectionLock lock(item->OwnLock());
+        item->CatchUp();
         QRW_RETURN_IF_FAILED(PrepareContent(call, *item));
         return call.Dispatch([&] { return RenderBlock(call, *item); },
                              [&] { return NegotiateMediaTypes(call, *item); });
@@ -128,23 +129,19 @@ private:
     {
         if (changeMask & kStructureChanged) {
             changeMask |= QRW_CHANGE_CONTENT;
+            const bool reset = changeMask & QRW_CHANGE_STRUCTURE;
             const CQRWCPP_WriteLockGuard lock(this->OwnLock());
             if (lock.Result() == QRWCPP_E_LOCK_HELD_FOR_READING) {
-                // The input announced it while serving one of our requests: the items are dropped once that ends.
-                this->Filter().DeferInputChange(changeMask);
+                // The input announced it while serving one of our requests, which may be using any item.
+                m_contents.InvalidateLater(reset);
             } else {
                 QRW_RETURN_IF_FAILED(lock.Result());
-                ApplyInputChange(changeMask);
+                m_contents.InvalidateAll();
+                if (reset)
+                    m_contents.ResetAll();
             }
         }
         return this->Announce(changeMask);
-    }
-
-    void ApplyInputChange(u32 changeMask) final
-    {
-        m_contents.InvalidateAll();
-        if (changeMask & QRW_CHANGE_STRUCTURE)
-            m_contents.ResetAll();
     }
 
     CQRWCPP_SampleContentDataListT<Item> m_contents;

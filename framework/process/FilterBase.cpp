@@ -222,31 +222,6 @@ HRESULT CQRW_FilterBase::Process(IQRW_ProcessRequest* request, u32 kind)
 
 HRESULT CQRW_FilterBase::ProcessLocked(IQRW_ProcessRequest* request, u32 kind)
 {
-    ApplyDeferredInputChange();
-    const HRESULT result = ProcessReading(request, kind);
-    ApplyDeferredInputChange();
-    return result;
-}
-
-void CQRW_FilterBase::DeferInputChange(u32 changeMask)
-{
-    m_deferredInputChange |= changeMask;
-}
-
-void CQRW_FilterBase::ApplyDeferredInputChange()
-{
-    // A thread inside a request of this filter, further up the call, applies it when that request ends.
-    if (m_deferredInputChange == 0 || m_lock.IsReadByThisThread())
-        return;
-    const CQRWCPP_WriteLockGuard lock(m_lock);
-    if (FAILED(lock.Result()))
-        return;
-    if (const u32 changeMask = m_deferredInputChange.exchange(0); changeMask != 0)
-        m_class.ApplyInputChange(changeMask);
-}
-
-HRESULT CQRW_FilterBase::ProcessReading(IQRW_ProcessRequest* request, u32 kind)
-{
     // Held to the end, upstream calls included: neither the settings, the source nor the content data can change.
     const CQRWCPP_ReadLockGuard lock(m_lock);
     IQRW_Filter* source = m_inputs[0].Get();

@@ -7,7 +7,6 @@
 #include "framework/process/Requests.h"
 
 #include <array>
-#include <atomic>
 
 namespace QRWApiLib {
 
@@ -28,8 +27,6 @@ struct IQRWCPP_FilterClass {
     virtual HRESULT ProcessRequest(const FilterCall& call) = 0;
     /// Reports an input's change as the filter's own.
     virtual HRESULT OnInputModify(u32 changeMask) = 0;
-    /// Under the write lock: drops what an input's change, deferred with DeferInputChange, has made stale.
-    virtual void ApplyInputChange(u32 /*changeMask*/) {}
 
     /// Under the write lock: before the first run opens, and after the last has closed or the first has failed.
     virtual HRESULT OnPrepareProcess() { return S_OK; }
@@ -69,10 +66,6 @@ public:
     HRESULT SendStatus(const QRW_CHAR* text, u32 length, u32 kind, BOOL* cancel);
     HRESULT ClearStatus();
 
-    /// For an input's change that reaches the filter from inside one of its own requests, on the thread that holds
-    /// the read lock: the class's ApplyInputChange gets it as soon as that request has ended, before any other begins.
-    void DeferInputChange(u32 changeMask);
-
 private:
     using InputPtr = CQRWCPP_InterfacePtr<IQRW_Filter>;
 
@@ -87,8 +80,6 @@ private:
     HRESULT DetachInput(IQRW_Filter& input);
     HRESULT BeginFirstRun();
     HRESULT ProcessLocked(IQRW_ProcessRequest* request, u32 kind);
-    HRESULT ProcessReading(IQRW_ProcessRequest* request, u32 kind);
-    void ApplyDeferredInputChange();
 
     IQRW_Filter& m_self;
     IQRWCPP_FilterClass& m_class;
@@ -98,7 +89,6 @@ private:
 
     CQRWCPP_InterfacePtr<IQRW_FilterNotify> m_sink;
     i32 m_processCount = 0;
-    std::atomic<u32> m_deferredInputChange = 0;
     QRW_CHAR m_name[QRW_NAME_CAPACITY] = {};
     // Each is linked to this filter, has m_sink as a listener and, while a run is open, holds one run of its own.
     std::array<InputPtr, QRW_MAX_INPUTS> m_inputs;

@@ -1,6 +1,8 @@
 // A host whose calls answer success but leave their out-pointer empty, as every class meets it.
+#include "host/BareFilter.h"
 #include "host/FormatService.h"
 #include "host/ProcessRequest.h"
+#include "qrw/classes/NoiseGate.h"
 #include "tests/support/ActiveClasses.h"
 
 #include <atomic>
@@ -21,7 +23,8 @@ public:
     }
 };
 
-/// What the host and its format service share: the one call that is to come back empty, and how often it did.
+/// What the host, its format service and its requests share: the one call that is to come back empty, and how often it
+/// did.
 struct EmptyCall {
     std::string name;
     std::atomic<int> made = 0;
@@ -314,6 +317,40 @@ TEST_P(EmptyHandedClasses, FailEachStepThatMeetsOneWithE_POINTER)
     }
     // Otherwise the table would show nothing.
     EXPECT_GT(made, 0) << "no class asks for " << empty.name;
+}
+
+/// An input that claims the debug interface and hands back nothing for it.
+class HollowSource final : public BareFilter {
+public:
+    using BareFilter::BareFilter;
+
+    HRESULT QRW_CALL QueryInterface(const GUID& iid, void** out) override
+    {
+        if (iid != IQRW_DebugSynchronizedObject::kIid)
+            return BareFilter::QueryInterface(iid, out);
+        *out = nullptr;
+        return S_OK;
+    }
+    HRESULT QRW_CALL LockWithToken(u32, u32) override { return S_OK; }
+    HRESULT QRW_CALL UnlockWithKey(u32) override { return S_OK; }
+    HRESULT QRW_CALL AddNotify(IQRW_FilterNotify*) override { return S_OK; }
+    HRESULT QRW_CALL RemoveNotify(IQRW_FilterNotify*) override { return S_OK; }
+    HRESULT QRW_CALL BeginProcess() override { return S_OK; }
+    HRESULT QRW_CALL EndProcess() override { return S_OK; }
+    HRESULT QRW_CALL Process(IQRW_ProcessRequest*, u32) override { return E_NOTIMPL; }
+};
+
+using EmptyHandedInput = ModuleTest;
+
+TEST_F(EmptyHandedInput, IsPassedOverByAWalkOfTheLinkedObjects)
+{
+    const Ref<IQRW_Filter> gate = Create(CLSID_NoiseGate);
+    const auto source = Make<HollowSource>(ledger);
+    ASSERT_OK(gate->SetInputObject(0, source.Get()));
+    Ref<IQRW_DebugSynchronizedObject> debug;
+    ASSERT_OK(debug.Query(*gate));
+    EXPECT_OK(debug->ForEachLinkedObject());
+    ASSERT_OK(gate->SetInputObject(0, nullptr));
 }
 
 } // namespace

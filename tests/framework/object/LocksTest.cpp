@@ -101,18 +101,15 @@ TEST_F(ReaderWriterLock, AThreadNeverWaitsForItself)
         const CQRWCPP_ReadLockGuard again(m_lock);
         EXPECT_RESULT(CQRWCPP_WriteLockGuard(m_lock).Result(), QRWCPP_E_LOCK_HELD_FOR_READING);
     }
-    EXPECT_TRUE(m_lock.IsReadByThisThread());
     const Pending writer = Writer();
     EXPECT_TRUE(IsHeldUp(writer));
     ASSERT_OK(m_lock.UnlockRead());
     EXPECT_TRUE(GetsThrough(writer));
-    EXPECT_FALSE(m_lock.IsReadByThisThread());
 
     // A writer that reads may still write.
     ASSERT_OK(m_lock.LockWrite());
     {
         const CQRWCPP_ReadLockGuard reading(m_lock);
-        EXPECT_FALSE(m_lock.IsReadByThisThread());
         EXPECT_OK(CQRWCPP_WriteLockGuard(m_lock).Result());
     }
     ASSERT_OK(m_lock.UnlockWrite());
