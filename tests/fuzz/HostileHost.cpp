@@ -108,6 +108,11 @@ constexpr std::array<u32, 8> kMasks = {
     QRW_CHANNELS_MONO, QRW_CHANNELS_STEREO, 0x8000003F, 0x7FFFFFFF, 0x80000000, 0x1, 0x8000000F, 0x3};
 constexpr std::array<i32, 8> kRates = {48000, 44100, 8000, 1, 0, -48000, 192001, 0x7FFFFFFF};
 constexpr std::array<u32, 4> kFormats = {QRW_FORMAT_FLOAT32, QRW_FORMAT_FLOAT32, QRW_FORMAT_INT16, 0};
+/// Host calls that the module makes, by the names under which they can be made to fail.
+constexpr std::array<std::string_view, 16> kFallibleCalls = {
+    "RemoveNotify", "AddNotify",           "EnterModify", "GetSynchronizedObject", "OnModify",  "OnStatus", "Lock",
+    "BeginProcess", "EndProcess",          "Process",     "CreateMemoryBuffer",    "SetResult", "GetEntry", "MoveNext",
+    "ReadData",     "CreateProcessRequest"};
 constexpr std::array<HRESULT, 6> kFailures = {E_FAIL,          E_OUTOFMEMORY,   QRW_E_FORMAT_MISMATCH,
                                               QRW_E_CANCELLED, QRW_E_NO_SOURCE, S_FALSE};
 
@@ -641,6 +646,8 @@ void World::Take(Step step, Script& script)
         const u8 n = script.Byte();
         if (n & 0x80)
             m_session.AnswerNullSynchronizer(n & 0x7F);
+        else if (n & 0x40)
+            ledger().FailCall(script.Pick(kFallibleCalls), n & 0x3F);
         else
             ledger().FailCall(n);
         return;

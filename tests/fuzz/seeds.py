@@ -113,6 +113,11 @@ def seeds():
     yield "analyze-with-progress", [0] + analysing + step("analyze", 0, 0x80) + step("unlisten", 0, 0)
 
     yield "failing-host", [0] + pair + step("fail-call", 0, 7) + life(1) + step("fail-call", 0, 0) + life(1)
+    # The listener's removal fails when the filter goes, and the source then calls the sink that it kept.
+    yield "sink-outlives-filter", [0] + clip() + create(0, "gate") + step("wire", 0, 0, SOURCE) + \
+        step("fail-call", 0, 0x41, 0) + step("release", 0) + step("fail-call", 0, 0) + create(1, "fade-in") + \
+        step("wire", 1, 0, SOURCE) + answer(4, 0x12, fills_only=False) + step("negotiate", 1, 0) + step("begin", 1) + \
+        step("read", 1, 1, *frames(512), *frames(0)) + step("end", 1)
     yield "null-synchronizer", [0] + step("fail-call", 0, 0x81) + create(0, "gate") + create(1, "gate")
     yield "mutated-state", [0] + create(0, "level") + step("save", 0) + \
         step("load", 0, 0, 5, 0, 0, 3, 0x80, 1, 1, 2, 2, 5, 1, 2, 6, 0, 9)
