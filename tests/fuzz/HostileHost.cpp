@@ -1,6 +1,6 @@
-// A host that does whatever its input bytes say: the libFuzzer entry. Each input starts the module, plays a script of
-// host calls on up to three objects and one source, releases everything and shuts the module down again. A crash, a
-// sanitizer report, a hang (libFuzzer's -timeout) or anything left alive at the end is a finding.
+// A host that does whatever its input bytes say: the libFuzzer entry. Each input plays a script of host calls on up to
+// three objects and one source, then releases everything. A crash, a sanitizer report, a hang (libFuzzer's -timeout),
+// or a host object, reference, lock or modification that outlives the input is a finding.
 //
 // The script is a list of steps. Each starts with a byte that chooses the step, and the bytes after it are its
 // arguments; an input that runs out reads zeros. tests/fuzz/seeds.py writes the corpus in this form, and names each
