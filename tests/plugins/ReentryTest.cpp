@@ -266,16 +266,28 @@ TEST_P(Reentry, RewiringAFilterWhileItsInputChangesOnAnotherThreadEnds)
 {
     const Ref<IQRW_Filter_Effect_AudioFadeIn> fade = Create(CLSID_FadeIn);
     const Ref<IQRW_Filter_Effect_AudioNoiseGate> gate = Create(CLSID_NoiseGate);
+    Chain chain = Wire({fade, gate}, Constant(kMono, 20000, 0.25f));
     const auto heard = Listen(*gate);
     for (const bool release : {false, true}) {
         std::atomic<bool> going = true;
         FinishesInTime(
             release ? "releasing" : "rewiring",
             [&] {
-                const std::jthread setter([&] {
-                    for (int round = 0; going; ++round)
-                        fade->SetFadeLength(round % 50);
-                });
+                // Whatever they answer, a render and a listener that come and go must not stop the others either.
+                const std::jthread others[] = {std::jthread([&] {
+                                                   for (int round = 0; going; ++round)
+                                                       fade->SetFadeLength(round % 50);
+                                               }),
+                                               std::jthread([&] {
+                                                   while (going)
+                                                       chain.TryRender(nullptr, 1024);
+                                               }),
+                                               std::jthread([&] {
+                                                   while (going) {
+                                                       const auto listener = Listen(*fade);
+                                                       fade->RemoveNotify(listener.Get());
+                                                   }
+                                               })};
                 const auto end = std::chrono::steady_clock::now() + 1s;
                 while (std::chrono::steady_clock::now() < end) {
                     if (release) {
@@ -296,7 +308,7 @@ TEST_P(Reentry, RewiringAFilterWhileItsInputChangesOnAnotherThreadEnds)
     heard->TakeChanges();
     ASSERT_OK(fade->SetFadeLength(77));
     EXPECT_EQ(heard->TakeChanges().size(), 1u);
-    EXPECT_OK(gate->SetInputObject(0, nullptr));
+    EXPECT_EQ(chain.Source().Count().listeners, 1);
 }
 
 TEST_P(Reentry, AnInputThatKeepsTheListenerOfAFilterThatHasGoneReachesNothing)
