@@ -11,6 +11,7 @@ import sys
 STEPS = ["create", "wire", "setting", "raw-setting", "enable", "save", "load", "begin", "end", "negotiate", "fill",
          "read", "clip", "source-answer", "listen", "unlisten", "analyze", "blend", "apply", "fail-call", "release",
          "misc"]
+# In the order of host/Catalogue.cpp, which is how the target numbers them.
 CLASSES = ["bilingual", "normalize", "level", "fade-in", "fade-out", "gate", "denoise", "dc-offset", "stretch-gauss",
            "stretch-overlap", "stretch-wsola", "time-tone", "time-tone-obsolete", "add", "crossfade", "fade-out-in",
            "pitch", "vocal-cancel"]
