@@ -13,6 +13,11 @@ set(CMAKE_LIBRARY_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR})
 # Records are built with designated initialisers, which leave the other fields zero on purpose.
 add_compile_options(-Wall -Wextra -Wshadow -Werror -Wno-missing-field-initializers)
 
+# Clang builds only the fuzzer. The kernels join conditions with & on purpose, so that a loop over lanes has no branch;
+# an interface's Finalize and the object's own are different calls; and clang has no noipa, which only the 32-bit
+# build's x87 arithmetic needs.
+add_compile_options($<$<COMPILE_LANG_AND_ID:CXX,Clang>:-Wno-bitwise-instead-of-logical$<SEMICOLON>-Wno-overloaded-virtual$<SEMICOLON>-Wno-unknown-attributes>)
+
 # A fused multiply-add rounds once where saved projects expect two roundings.
 add_compile_options(-ffp-contract=off)
 

@@ -47,7 +47,7 @@ private:
 
     std::size_t ReadyFrames() const override
     {
-        return std::ranges::min(m_instances | std::views::transform(&SoundTouchProcessor::ReadyFrames));
+        return std::ranges::min_element(m_instances, {}, &SoundTouchProcessor::ReadyFrames)->ReadyFrames();
     }
 
     HRESULT Take(std::span<float> samples) override

@@ -53,7 +53,7 @@ HRESULT OverlapRun::Flush()
 
 std::size_t OverlapRun::ReadyFrames() const
 {
-    return std::ranges::min(m_engines | std::views::transform(&CTimeDomainStretch::OutputCount));
+    return std::ranges::min_element(m_engines, {}, &CTimeDomainStretch::OutputCount)->OutputCount();
 }
 
 HRESULT OverlapRun::Take(std::span<float> samples)
