@@ -3,6 +3,8 @@
 #include "host/cli/Failure.h"
 #include "host/cli/StatusLine.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -29,12 +31,28 @@ bool SeeksFreely(const SF_INFO& info)
     return info.seekable && encoding <= SF_FORMAT_DOUBLE && (info.format & SF_FORMAT_TYPEMASK) != SF_FORMAT_FLAC;
 }
 
+/// A regular file opened a second time, or null. Opening a pipe again would wait for a writer that has gone, or take
+/// bytes from the decoder; the name "-" stands for standard input, which the decoder already reads.
+std::unique_ptr<FILE, int (*)(FILE*)> OpenAgain(const std::string& path)
+{
+    std::unique_ptr<FILE, int (*)(FILE*)> file(nullptr, std::fclose);
+    const int descriptor = path == "-" ? -1 : open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0)
+        return file;
+    struct stat status {};
+    if (fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode))
+        file.reset(fdopen(descriptor, "rb"));
+    if (!file)
+        close(descriptor);
+    return file;
+}
+
 /// The library reads no further than the length that it has guessed for an MPEG stream. The guess was too low if
 /// another frame, and more than a little padding, follows there.
 bool MpegGoesOnAfter(const std::string& path, sf_count_t frames)
 {
     constexpr off_t kPaddingBytes = 8192;
-    const std::unique_ptr<FILE, int (*)(FILE*)> bytes(std::fopen(path.c_str(), "rb"), std::fclose);
+    const auto bytes = OpenAgain(path);
     if (!bytes)
         return false;
     const int descriptor = fileno(bytes.get());
@@ -53,7 +71,7 @@ bool MpegGoesOnAfter(const std::string& path, sf_count_t frames)
 /// The frames that the data chunk of a RIFF WAVE file counts, or -1 when it counts none or cannot be read.
 i64 PromisedWaveFrames(const std::string& path)
 {
-    const std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
+    const auto file = OpenAgain(path);
     u8 head[12];
     if (!file || std::fread(head, 1, sizeof head, file.get()) != sizeof head || std::memcmp(head, "RIFF", 4) != 0 ||
         std::memcmp(head + 8, "WAVE", 4) != 0)

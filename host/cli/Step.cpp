@@ -104,7 +104,8 @@ void CheckSavedFiles(const std::vector<const Step*>& steps, const std::vector<st
     for (const Step* step : steps) {
         for (const std::string& file : step->SavedFiles()) {
             for (const std::string& input : inputs) {
-                if (SameFile(file, input))
+                // An input of "-" is standard input, which may be redirected from the very file.
+                if (SameFile(file, input == "-" ? "/dev/stdin" : input))
                     throw Failure(file, "is an input of this command, which a saved state would replace");
             }
             if (!output.empty() && SameFile(file, output))

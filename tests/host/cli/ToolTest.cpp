@@ -53,10 +53,19 @@ protected:
         return child;
     }
 
-    Outcome Wait(pid_t child) const
+    /// A command that is still running after `limit` is killed, and exits with -1.
+    Outcome Wait(pid_t child, std::chrono::seconds limit = std::chrono::seconds(600)) const
     {
         int status = 0;
-        waitpid(child, &status, 0);
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        while (waitpid(child, &status, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                kill(child, SIGKILL);
+                waitpid(child, &status, 0);
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
         return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, Bytes("../out"), Bytes("../errors")};
     }
 
@@ -168,6 +177,34 @@ TEST_F(Tool, RendersTheSameAtAnyBlockSizeFromAnyFormat)
     }
 }
 
+TEST_F(Tool, ReadsFromAPipe)
+{
+    // More than a pipe holds, so that the writer is still there when the command opens the pipe.
+    Write("in.wav", Noise(kStereo, 50000));
+    // The writer goes once it has written, after which a second opening of the pipe would wait for ever.
+    const std::string writer = "mkfifo ../pipe && { timeout 20 sh -c 'cat in.wav >../pipe' & }";
+    const struct {
+        const char* arguments;
+        const char* step;
+    } cases[] = {
+        {"../pipe", "fade-in"},
+        {"/dev/stdin <../pipe", "gate"},
+        {"/dev/fd/5 5<../pipe", "gate"},
+        {"- <../pipe", "fade-in"},
+    };
+    for (const auto& [arguments, step] : cases) {
+        SCOPED_TRACE(arguments);
+        Run("render in.wav expected.wav " + std::string(step));
+        const Outcome outcome = Wait(Start("render --quiet " + std::string(arguments) + " out.wav " + step, writer),
+                                     std::chrono::seconds(10));
+        EXPECT_EQ(outcome.exitCode, 0);
+        EXPECT_EQ(outcome.errors, "");
+        EXPECT_TRUE(Bytes("out.wav") == Bytes("expected.wav"));
+        fs::remove(Path("../pipe"));
+        fs::remove(Path("out.wav"));
+    }
+}
+
 TEST_F(Tool, AnMpegStreamIsNeitherPaddedNorCutToTheLengthThatItAnnounces)
 {
     Write("in.mp3", Noise(kMono, 96000), SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III);
@@ -232,6 +269,8 @@ TEST_F(Tool, RendersTheStepsInTheOrderTyped)
         {"vocal-cancel bilingual:Mode=1", Constant(kMono, 10, 0.25f)},
         {"bilingual:Mode=1 vocal-cancel", Constant(kMono, 10, 0.5f)},
         {"bilingual:Mode=1 vocal-cancel normalize:TargetPeak=25", Constant(kMono, 10, 0.25f)},
+        // Between two filters: the second peak is measured on what the canceller leaves of the first's 1 and 0.5.
+        {"normalize:TargetPeak=100 vocal-cancel normalize:TargetPeak=50", stereo(0.5f)},
     };
     for (const auto& [steps, expected] : cases) {
         Run("render --block 3 in.wav out.wav " + std::string(steps));
@@ -324,6 +363,8 @@ TEST_F(Tool, RefusesWhatItCannotHonourAndSaysWhoAndWhy)
     Write("fast.wav", Noise(kStereo.At(384000), 1000));
     Write("slow.wav", Noise(kStereo.At(200), 1000));
     Write("slower.wav", Noise(kStereo.At(50), 1000));
+    Write("fast-mono.wav", Noise(kMono.At(384000), 1000));
+    Write("one-hertz.wav", Noise(kMono.At(1), 20));
     // Past the first window through which a file is read, so that the first is found wherever it lies.
     MemoryClip nan = Noise(kStereo, 70001);
     nan.At(70000, 1) = std::numeric_limits<float>::quiet_NaN();
@@ -352,6 +393,10 @@ TEST_F(Tool, RefusesWhatItCannotHonourAndSaysWhoAndWhy)
         {"render in.wav out.wav level:save=new normalize:save=../work/new", "../work/new: cannot hold two saved "
                                                                             "states"},
         {"describe normalize:save=state,save=./state", "./state: cannot hold two saved states"},
+        {"render - out.wav level:save=in.wav <in.wav", "in.wav: is an input of this command, which a saved state would "
+                                                       "replace"},
+        {"blend - b.wav out.wav crossfade:save=in.wav <in.wav", "in.wav: is an input of this command, which a saved "
+                                                                "state would replace"},
 
         {"render nan.wav out.wav level", "nan.wav: frame 70000 (counting from 0), channel 2 (counting from 1) is not a "
                                          "number"},
@@ -381,6 +426,14 @@ TEST_F(Tool, RefusesWhatItCannotHonourAndSaysWhoAndWhy)
         {"render slower.wav out.wav stretch-gauss:Preset=3,HopLength=10,Ratio=1.25",
          "stretch-gauss: rates below 100 Hz are not supported with a HopLength of 10 ms"},
         {"render adir out.wav normalize", "adir: is a folder, not a sound file"},
+        // The step that refuses is blamed, not one before it whose limit the input would break in another state, and
+        // a setting or a file that fails says so whatever the limits.
+        {"render fast-mono.wav out.wav bilingual pitch:Pitch=2", "pitch: rates above 192000 Hz are not supported"},
+        {"render fast-mono.wav out.wav pitch:Pitch=0 normalize:Gain=200",
+         "normalize: Gain is read-only while Mode is 1"},
+        {"render mono.wav out.wav bilingual gate:load=missing.state", "missing.state: No such file or directory"},
+        {"render one-hertz.wav out.wav stretch-gauss:Ratio=1.2,Preset=3,HopLength=1000",
+         "stretch-gauss: HopLength 1000 became 900"},
     };
     for (const auto& bad : cases) {
         SCOPED_TRACE(bad.arguments);
