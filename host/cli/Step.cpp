@@ -155,22 +155,78 @@ Step::Item Step::Parse(std::string_view text) const
 
 void Step::ApplyItems(Outputs& outputs) const
 {
+    // The settings that the user gave, each with its latest item. A later value can move an earlier one, and some
+    // are only used once other settings allow it, so each is checked against the step as it is left. A state that
+    // is loaded, or an analysis, settles the values before it.
+    std::vector<const Item*> given;
     for (const Item& item : m_items) {
         switch (item.kind) {
         case Item::Kind::Set:
             Set(item);
+            std::erase_if(given, [&](const Item* earlier) { return earlier->setting == item.setting; });
+            CheckStillHeld(given, item);
+            given.push_back(&item);
             break;
         case Item::Kind::Load:
             Load(item.text, outputs);
+            given.clear();
             break;
         case Item::Kind::Save:
             Save(outputs.Add(item.text));
             break;
         case Item::Kind::Analyze:
             Check(m_class.analysis->analyze(*m_object, kAudioContent), item.text, "the analysis failed");
+            given.clear();
             break;
         }
     }
+    for (const Item* item : given)
+        CheckUsed(*item->setting);
+}
+
+void Step::CheckStillHeld(const std::vector<const Item*>& given, const Item& latest) const
+{
+    for (const Item* item : given) {
+        const CatalogueSetting& setting = *item->setting;
+        if (setting.writeOnly)
+            continue;
+        const double wanted = NumberIn(TypeOf(setting), item->value), kept = Value(setting);
+        if (kept != wanted && float(kept) != float(wanted))
+            throw Failure(Name(), std::string(setting.name) + " " + NumberText(wanted) + " became " + NumberText(kept) +
+                                      " when " + std::string(latest.setting->name) + " was set");
+    }
+}
+
+void Step::CheckUsed(const CatalogueSetting& setting) const
+{
+    QRWCPP_SETTINGDATADESC descriptor{};
+    const std::string name(setting.name);
+    Check(m_object->GetSettingDescriptor(&setting.key, &descriptor), name, "has no descriptor");
+    if (descriptor.readOnly)
+        throw Failure(Name(), name + " is read-only" + Decider(setting.readOnlyWith));
+    if (descriptor.enabled)
+        return;
+    // The nearest setting that is itself in use is the one that leaves this one out.
+    for (const std::string_view candidate : setting.unusedWith) {
+        const CatalogueSetting* decider = m_class.FindSetting(candidate);
+        QRWCPP_SETTINGDATADESC status{};
+        if (decider && SUCCEEDED(m_object->GetSettingDescriptor(&decider->key, &status)) && status.enabled)
+            throw Failure(Name(), name + " is not used" + Decider(candidate));
+    }
+    throw Failure(Name(), name + " is not used in this state");
+}
+
+std::string Step::Decider(std::string_view name) const
+{
+    const CatalogueSetting* decider = m_class.FindSetting(name);
+    return decider ? " while " + std::string(decider->name) + " is " + NumberText(Value(*decider)) : std::string();
+}
+
+u32 Step::TypeOf(const CatalogueSetting& setting) const
+{
+    QRWCPP_SETTINGDATADESC descriptor{};
+    Check(m_object->GetSettingDescriptor(&setting.key, &descriptor), std::string(setting.name), "has no descriptor");
+    return descriptor.type;
 }
 
 std::vector<std::string> Step::SavedFiles() const
@@ -193,12 +249,8 @@ void Step::Set(const Item& item) const
     Check(m_object->GetSettingDescriptor(&setting.key, &descriptor), item.text, "the module does not know the setting");
     Check(m_object->SetSettingData(&setting.key, item.value.data(), u32(item.value.size())), item.text,
           "the module refuses the value");
-    if (descriptor.readOnly) {
-        std::string reason = name + " is read-only";
-        if (const CatalogueSetting* decider = m_class.FindSetting(setting.readOnlyWith))
-            reason += " while " + std::string(decider->name) + " is " + NumberText(Value(*decider));
-        throw Failure(Name(), reason);
-    }
+    if (descriptor.readOnly)
+        throw Failure(Name(), name + " is read-only" + Decider(setting.readOnlyWith));
 
     const double wanted = NumberIn(descriptor.type, item.value);
     const std::optional<CatalogueRange> range = RangeOf(setting, descriptor);

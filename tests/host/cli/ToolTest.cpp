@@ -151,8 +151,9 @@ TEST_F(Tool, ListsAndDescribes)
 {
     EXPECT_THAT(Run("list"), ContainsRegex("^Murel Audio Filters\n.*\nnormalize +filter +\\{73B7DBF3-D96C-4C8D-A20B-"
                                            "EE583B308BB4\\} +Audio normalization\n"));
-    EXPECT_THAT(Run("describe normalize:TargetPeak=12.5,Mode=0"),
-                ContainsRegex("\nTargetPeak +double +12.5 +0 to 100 +enabled, read-only\n"));
+    EXPECT_THAT(Run("describe normalize:Mode=0,Gain=212.5"),
+                ContainsRegex("\nTargetPeak +double +95 +0 to 100 +enabled, read-only\nGain +double +212.5 +0 to 500 "
+                              "+enabled\n"));
 }
 
 TEST_F(Tool, DemonstratesWithNoArguments)
@@ -417,6 +418,16 @@ TEST_F(Tool, RefusesWhatItCannotHonourAndSaysWhoAndWhy)
         {"render in.wav out.wav dc-offset:Offset=0.5", "dc-offset: Offset is read-only while AutoOffset is 1"},
         {"render in.wav out.wav stretch-gauss:HopLength=100",
          "stretch-gauss: HopLength is read-only while Preset is 0"},
+        // A value is judged by the step as it is left: what a later item changed, and what it leaves unused.
+        {"render in.wav out.wav stretch-gauss:Preset=3,HopLength=900,WindowLength=100",
+         "stretch-gauss: HopLength 900 became 150 when WindowLength was set"},
+        {"render in.wav out.wav normalize:Mode=0,Gain=200,Mode=1", "normalize: Gain is read-only while Mode is 1"},
+        {"render in.wav out.wav level:Threshold=-40,Ratio=50",
+         "level: Threshold is not used while AutoCompressor is 1"},
+        {"render in.wav out.wav level:AutoCompressor=0,Ratio=50,CompressorEnabled=0",
+         "level: AutoCompressor is not used while CompressorEnabled is 0"},
+        {"render in.wav out.wav dc-offset:CutoffFrequency=20",
+         "dc-offset: CutoffFrequency is not used while Mode is 1"},
 
         {"render fast.wav out.wav pitch:Pitch=2", "pitch: rates above 192000 Hz are not supported"},
         {"render fast.wav out.wav normalize stretch-wsola:Tempo=1.25", "stretch-wsola: rates above 192000 Hz are not "
@@ -446,7 +457,10 @@ TEST_F(Tool, RefusesWhatItCannotHonourAndSaysWhoAndWhy)
     // that the canceller passes over.
     for (const std::string good :
          {"fast.wav out.wav pitch:Enabled=0", "slow.wav out.wav stretch-gauss:Ratio=1.25",
-          "in.wav out.wav time-tone:Q=0.1", "mono.wav out.wav vocal-cancel bilingual", "in.wav in.wav normalize"})
+          "in.wav out.wav time-tone:Q=0.1", "mono.wav out.wav vocal-cancel bilingual", "in.wav in.wav normalize",
+          "in.wav out.wav level:Ratio=50,AutoCompressor=0", "in.wav out.wav level:AutoCompressor=0,Ratio=50",
+          "in.wav out.wav dc-offset:CutoffFrequency=20,Mode=0",
+          "in.wav out.wav level:TargetLevel=-20,analyze,AutoAnalyze=0"})
         Run("render " + good);
 }
 
