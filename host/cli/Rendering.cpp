@@ -218,7 +218,8 @@ void CheckMadeByDemonstration(const std::string& path)
                          sf_close);
     const char* software = file ? sf_get_string(file.get(), SF_STR_SOFTWARE) : nullptr;
     if (!software || !std::string_view(software).starts_with(kDemonstrationMark))
-        throw Failure(path, "was not made by a demonstration, so it stays; run qrwhost in another folder");
+        throw Failure(path,
+                      "was not made by a demonstration, so it stays; remove it, or run qrwhost in another folder");
 }
 
 /// A quiet chord off the centre line, so that each step of the chain has something to do.

@@ -499,7 +499,11 @@ TEST_F(Tool, EachCommandHelpsWithItsOwnOptions)
     EXPECT_THAT(render, ContainsRegex("\n +\\.flac \\.aiff \\.aif \\.caf \\.au +24-bit integers"));
     EXPECT_THAT(render, ContainsRegex("\n +\\.mp3 +MPEG layer III"));
     EXPECT_THAT(render, HasSubstr("--quiet"));
-    EXPECT_THAT(Run("blend --help"), HasSubstr("--block"));
+    const std::string blend = Run("blend --help");
+    EXPECT_THAT(blend, HasSubstr("--block"));
+    EXPECT_THAT(blend, HasSubstr("Example: qrwhost blend "));
+    EXPECT_THAT(render, HasSubstr("Example: qrwhost render "));
+    EXPECT_THAT(Run("describe --help"), HasSubstr("Example: qrwhost describe "));
     for (const std::string verb : {"list", "describe"}) {
         const std::string help = Run(verb + " --help");
         EXPECT_THAT(help, HasSubstr("--module")) << verb;
@@ -526,8 +530,8 @@ TEST_F(Tool, DemonstratesAgainButReplacesNoFileOfTheUsers)
         const Outcome outcome = Wait(Start(""));
         EXPECT_EQ(outcome.exitCode, 1);
         EXPECT_EQ(outcome.errors, "qrwhost: " + fs::canonical(Path(name)).string() +
-                                      ": was not made by a demonstration, so it stays; run qrwhost in another "
-                                      "folder\n");
+                                      ": was not made by a demonstration, so it stays; remove it, or run qrwhost "
+                                      "in another folder\n");
         EXPECT_EQ(Folder(), before);
         fs::remove(Path(name));
     }
