@@ -68,35 +68,45 @@ bool MpegGoesOnAfter(const std::string& path, sf_count_t frames)
            sync[0] == 0xFF && sync[1] >= 0xE0;
 }
 
-/// The frames that the data chunk of a RIFF WAVE file counts, or -1 when it counts none or cannot be read.
+/// The frames that the data chunk of a RIFF WAVE file counts, or -1 when it counts none or cannot be read. An RF64
+/// file keeps the count in its ds64 chunk, which comes first.
 i64 PromisedWaveFrames(const std::string& path)
 {
     const auto file = OpenAgain(path);
     u8 head[12];
-    if (!file || std::fread(head, 1, sizeof head, file.get()) != sizeof head || std::memcmp(head, "RIFF", 4) != 0 ||
+    if (!file || std::fread(head, 1, sizeof head, file.get()) != sizeof head ||
+        (std::memcmp(head, "RIFF", 4) != 0 && std::memcmp(head, "RF64", 4) != 0) ||
         std::memcmp(head + 8, "WAVE", 4) != 0)
         return -1;
     const auto number = [](const u8* bytes, int size) {
-        u32 value = 0;
+        u64 value = 0;
         for (int i = size - 1; i >= 0; --i)
             value = value << 8 | bytes[i];
         return value;
     };
-    u32 blockAlign = 0;
+    constexpr u64 kCountedElsewhere = 0xFFFFFFFF;
+    u64 blockAlign = 0, longDataSize = kCountedElsewhere;
     // The data chunk follows a few others, unless the file is not what it says.
     for (int chunk = 0; chunk < 64; ++chunk) {
-        u8 header[8], format[16];
+        u8 header[8], fields[16];
         if (std::fread(header, 1, sizeof header, file.get()) != sizeof header)
             return -1;
-        const u32 size = number(header + 4, 4);
-        if (std::memcmp(header, "data", 4) == 0)
-            return blockAlign == 0 || size == 0xFFFFFFFF ? -1 : i64(size / blockAlign);
-        long skip = long(size) + (size & 1);
-        if (std::memcmp(header, "fmt ", 4) == 0 && size >= sizeof format) {
-            if (std::fread(format, 1, sizeof format, file.get()) != sizeof format)
+        u64 size = number(header + 4, 4);
+        if (std::memcmp(header, "data", 4) == 0) {
+            if (size == kCountedElsewhere)
+                size = longDataSize;
+            return blockAlign == 0 || size == kCountedElsewhere ? -1 : i64(size / blockAlign);
+        }
+        long skip = long(size) + long(size & 1);
+        const bool format = std::memcmp(header, "fmt ", 4) == 0, longSizes = std::memcmp(header, "ds64", 4) == 0;
+        if ((format || longSizes) && size >= sizeof fields) {
+            if (std::fread(fields, 1, sizeof fields, file.get()) != sizeof fields)
                 return -1;
-            blockAlign = number(format + 12, 2);
-            skip -= long(sizeof format);
+            if (format)
+                blockAlign = number(fields + 12, 2);
+            else
+                longDataSize = number(fields + 8, 8);
+            skip -= long(sizeof fields);
         }
         if (std::fseek(file.get(), skip, SEEK_CUR) != 0)
             return -1;

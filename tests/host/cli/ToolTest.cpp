@@ -466,12 +466,17 @@ TEST_F(Tool, RefusesWhatItCannotHonourAndSaysWhoAndWhy)
 
 TEST_F(Tool, SaysThatAFileHoldsLessThanItsHeaderPromisesAndGoesOn)
 {
-    Write("in.wav", Ramp(kMono, 1000, 0.001));
-    fs::resize_file(Path("in.wav"), fs::file_size(Path("in.wav")) - 400);
-    const Outcome outcome = Wait(Start("render --quiet in.wav out.wav normalize:Mode=0"));
-    EXPECT_EQ(outcome.exitCode, 0);
-    EXPECT_EQ(outcome.errors, "qrwhost: in.wav: its header promises 1000 frames, but it holds 900; rendering those\n");
-    EXPECT_TRUE(SameAudio(Read("out.wav"), Ramp(kMono, 900, 0.001)));
+    // An RF64 file counts its data in a chunk of its own.
+    for (const auto& [name, format] : {std::pair{"in.wav", SF_FORMAT_WAV}, {"in.rf64", SF_FORMAT_RF64}}) {
+        SCOPED_TRACE(name);
+        Write(name, Ramp(kMono, 1000, 0.001), format | SF_FORMAT_FLOAT);
+        fs::resize_file(Path(name), fs::file_size(Path(name)) - 400);
+        const Outcome outcome = Wait(Start("render --quiet " + std::string(name) + " out.wav normalize:Mode=0"));
+        EXPECT_EQ(outcome.exitCode, 0);
+        EXPECT_EQ(outcome.errors, "qrwhost: " + std::string(name) +
+                                      ": its header promises 1000 frames, but it holds 900; rendering those\n");
+        EXPECT_TRUE(SameAudio(Read("out.wav"), Ramp(kMono, 900, 0.001)));
+    }
 }
 
 TEST_F(Tool, DescribesTheRangesThatSettersKeepTo)
