@@ -134,7 +134,7 @@ constexpr CatalogueSetting kStretchWsola[] = {
 constexpr CatalogueSetting kTimeTone[] = {
     {"Enabled", SETTING_TimeTone_Enabled},     {"StageCount", SETTING_TimeTone_StageCount},
     {"Duration", SETTING_TimeTone_Duration},   {"CrossfadeLength", SETTING_TimeTone_CrossfadeLength},
-    {"Frequency", SETTING_TimeTone_Frequency}, {"Q", SETTING_TimeTone_Q},
+    {"Frequency", SETTING_TimeTone_Frequency}, {.name = "Q", .key = SETTING_TimeTone_Q, .aboveZero = true},
 };
 constexpr CatalogueSetting kTimeToneObsolete[] = {
     {"StageCount", SETTING_TimeToneObsolete_StageCount},

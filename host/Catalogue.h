@@ -28,6 +28,8 @@ struct CatalogueSetting {
     std::optional<CatalogueRange> range;
     /// The setting that makes this one read-only.
     std::string_view readOnlyWith;
+    /// Whether the setter refuses a value at or below zero.
+    bool aboveZero = false;
     /// The settings that can leave this one unused, the nearest first.
     std::array<std::string_view, 2> unusedWith{};
 };

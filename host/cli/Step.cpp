@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ranges>
+#include <type_traits>
 
 namespace StandIn::Cli {
 
@@ -22,15 +23,21 @@ const CatalogueClass& ClassNamed(std::string_view name)
     throw Failure(std::string(name), "no such class; 'qrwhost list' shows them");
 }
 
-/// The bytes of the number that is the whole text, or none.
+/// The bytes of the number that is the whole text, or none. Raises Failure for a number too large or too small to
+/// hold.
 template <class T>
-std::vector<u8> ParseNumber(std::string_view text)
+std::vector<u8> ParseNumber(const std::string& subject, std::string_view text)
 {
     if (text.starts_with('+') && !text.starts_with("+-"))
         text.remove_prefix(1);
     T value{};
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size())
+    if (end != text.data() + text.size())
+        return {};
+    if (error == std::errc::result_out_of_range)
+        throw Failure(subject, std::is_integral_v<T> ? "the value is out of the range of 32 bits"
+                                                     : "the value is out of the range of a number");
+    if (error != std::errc())
         return {};
     return SavedEntry::Value({}, value).data;
 }
@@ -40,7 +47,7 @@ std::vector<u8> ParseValue(const std::string& subject, u32 type, std::string_vie
     if (type == QRW_SETTINGTYPE_BOOLEAN && text != "0" && text != "1")
         throw Failure(subject, "the value must be 0 or 1");
     const bool real = type == QRW_SETTINGTYPE_DOUBLE;
-    std::vector<u8> value = real ? ParseNumber<double>(text) : ParseNumber<i32>(text);
+    std::vector<u8> value = real ? ParseNumber<double>(subject, text) : ParseNumber<i32>(subject, text);
     if (value.empty())
         throw Failure(subject, real ? "the value must be a number" : "the value must be a whole number of 32 bits");
     return value;
@@ -247,16 +254,27 @@ void Step::Set(const Item& item) const
     const std::string name(setting.name);
     QRWCPP_SETTINGDATADESC descriptor{};
     Check(m_object->GetSettingDescriptor(&setting.key, &descriptor), item.text, "the module does not know the setting");
-    Check(m_object->SetSettingData(&setting.key, item.value.data(), u32(item.value.size())), item.text,
-          "the module refuses the value");
+    const double wanted = NumberIn(descriptor.type, item.value);
+    // What is wrong with the value, in words, where that is known. The module refuses some such values and clamps
+    // others.
+    std::string wrong;
+    const std::optional<CatalogueRange> range = RangeOf(setting, descriptor);
+    if (std::isnan(wanted))
+        wrong = name + " is not a number";
+    else if (range && !(wanted >= range->minimum && wanted <= range->maximum))
+        wrong = name + " " + NumberText(wanted) + " is outside " + NumberText(range->minimum) + " to " +
+                NumberText(range->maximum);
+    else if (setting.aboveZero && !(wanted > 0))
+        wrong = name + " must be above 0";
+
+    const HRESULT result = m_object->SetSettingData(&setting.key, item.value.data(), u32(item.value.size()));
+    if (result == E_INVALIDARG && !wrong.empty())
+        throw Failure(Name(), wrong);
+    Check(result, item.text, "the module refuses the value");
     if (descriptor.readOnly)
         throw Failure(Name(), name + " is read-only" + Decider(setting.readOnlyWith));
-
-    const double wanted = NumberIn(descriptor.type, item.value);
-    const std::optional<CatalogueRange> range = RangeOf(setting, descriptor);
-    if (range && !(wanted >= range->minimum && wanted <= range->maximum))
-        throw Failure(Name(), name + " " + NumberText(wanted) + " is outside " + NumberText(range->minimum) + " to " +
-                                  NumberText(range->maximum));
+    if (!wrong.empty())
+        throw Failure(Name(), wrong);
     if (setting.writeOnly)
         return;
     // Some classes keep a value in single precision.

@@ -326,8 +326,7 @@ TEST_F(Tool, BadInputGivesOneLineAndChangesNoFile)
         {"render in.wav out.wav normalize:Peak=1", "normalize:Peak=1: no such setting"},
         {"render in.wav out.wav normalize:Gain=3x", "normalize:Gain=3x: the value must be a number"},
         {"render in.wav out.wav normalize:Enabled=2", "normalize:Enabled=2: the value must be 0 or 1"},
-        {"render in.wav out.wav normalize:save=state,Gain=nan",
-         "Gain=nan: the module refuses the value (E_INVALIDARG)"},
+        {"render in.wav out.wav normalize:save=state,Gain=nan", "normalize: Gain is not a number"},
         {"render in.wav out.wav normalize:load=cut-state", "cut-state: "},
         {"render in.wav out.wav gate:load=state", "state: is a state of normalize, not of gate"},
         {"render in.wav out.wav normalize:save=./out.wav", "out.wav: cannot hold both"},
@@ -336,7 +335,7 @@ TEST_F(Tool, BadInputGivesOneLineAndChangesNoFile)
          "mkfifo ../pipe && exec 3<>../pipe 4>../pipe 3<&-"},
         {"render in.wav out.wav crossfade", "crossfade: a blend effect takes two inputs"},
         {"render in.wav out.xyz normalize", "out.xyz: the extension"},
-        {"render in.wav nowhere/out.wav normalize", "nowhere/out.wav: No such file"},
+        {"render in.wav nowhere/out.wav normalize", "nowhere/out.wav: there is no folder nowhere"},
         {"render in.wav out.wav normalize:save=state", "out.wav: File too large", "ulimit -f 50"},
         {"render in.wav out.ogg normalize", "out.ogg: File too large", "ulimit -f 10"},
         {"render --block 0 in.wav out.wav normalize", "--block"},
@@ -366,6 +365,9 @@ TEST_F(Tool, RefusesWhatItCannotHonourAndSaysWhoAndWhy)
     Write("slower.wav", Noise(kStereo.At(50), 1000));
     Write("fast-mono.wav", Noise(kMono.At(384000), 1000));
     Write("one-hertz.wav", Noise(kMono.At(1), 20));
+    std::string zeroRate = Bytes("mono.wav");
+    zeroRate.replace(zeroRate.find("fmt ") + 12, 4, 4, '\0');
+    std::ofstream(Path("zero-rate.wav")) << zeroRate;
     // Past the first window through which a file is read, so that the first is found wherever it lies.
     MemoryClip nan = Noise(kStereo, 70001);
     nan.At(70000, 1) = std::numeric_limits<float>::quiet_NaN();
@@ -414,6 +416,11 @@ TEST_F(Tool, RefusesWhatItCannotHonourAndSaysWhoAndWhy)
         {"render in.wav out.wav level:Ratio=0.5", "level: Ratio 0.5 is outside 1 to 10000"},
         {"render in.wav out.wav stretch-gauss:InverseRatio=5", "stretch-gauss: InverseRatio 5 is outside 0.5 to 2"},
         {"blend in.wav b.wav out.wav crossfade:FadeInCurve=11", "crossfade: FadeInCurve 11 is outside 0 to 10"},
+        {"render in.wav out.wav gate:Threshold=nan", "gate: Threshold is not a number"},
+        {"render in.wav out.wav time-tone:Q=0", "time-tone: Q must be above 0"},
+        {"render in.wav out.wav time-tone:Q=-1", "time-tone: Q must be above 0"},
+        {"render in.wav out.wav level:Ratio=1e400", "level:Ratio=1e400: the value is out of the range of a number"},
+        {"render zero-rate.wav out.wav normalize", "zero-rate.wav: its sample rate is 0"},
         {"render in.wav out.wav normalize:Gain=200", "normalize: Gain is read-only while Mode is 1"},
         {"render in.wav out.wav dc-offset:Offset=0.5", "dc-offset: Offset is read-only while AutoOffset is 1"},
         {"render in.wav out.wav stretch-gauss:HopLength=100",
