@@ -115,7 +115,7 @@ private:
             ExplainReads();
             // The steps before it settled on their formats as they joined, so it is this one that refuses.
             if (!m_steps.empty() && m_steps.back().step->Name() == name)
-                Blame(m_steps.back(), result);
+                Blame(m_steps.back(), result, "cannot work on the format of its input");
             Check(result, name, "cannot work on the format of its input");
         }
     }
@@ -138,24 +138,25 @@ private:
             Reader probe(m_session.host, *filter, ReadOptions{.blockFrames = m_session.blockFrames});
             HRESULT result = probe.Negotiate();
             if (SUCCEEDED(result)) {
-                std::vector<float> block(std::size_t(m_session.blockFrames) * ChannelCount(probe.Type().channelMask));
+                const i64 frames = std::clamp<i64>(probe.Type().frameCount, 1, m_session.blockFrames);
+                std::vector<float> block(frames * ChannelCount(probe.Type().channelMask));
                 result = probe.Read(block);
             }
             if (FAILED(result)) {
                 ExplainReads();
-                Blame(stage, result);
+                Blame(stage, result, "cannot process the audio");
             }
         }
     }
 
-    /// Says which limit of the step its input breaks, where the catalogue knows it.
-    [[noreturn]] static void Blame(const Stage& stage, HRESULT result)
+    /// Says which limit of the step its input breaks, where the catalogue knows it, and else `reason`.
+    [[noreturn]] static void Blame(const Stage& stage, HRESULT result, const char* reason)
     {
         const Step& step = *stage.step;
         if (const std::string limit = BrokenLimit(step.Class(), step.Object(), stage.input); !limit.empty())
             throw Failure(step.Name(), limit);
-        Check(result, step.Name(), "cannot work on the format of its input");
-        throw Failure(step.Name(), "cannot work on the format of its input");
+        Check(result, step.Name(), reason);
+        throw Failure(step.Name(), reason);
     }
 
     const Session& m_session;
