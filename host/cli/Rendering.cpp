@@ -138,7 +138,7 @@ private:
             Reader probe(m_session.host, *filter, ReadOptions{.blockFrames = m_session.blockFrames});
             HRESULT result = probe.Negotiate();
             if (SUCCEEDED(result)) {
-                const i64 frames = std::clamp<i64>(probe.Type().frameCount, 1, m_session.blockFrames);
+                const i64 frames = std::clamp(i64{probe.Type().frameCount}, i64{1}, i64{m_session.blockFrames});
                 std::vector<float> block(frames * ChannelCount(probe.Type().channelMask));
                 result = probe.Read(block);
             }
