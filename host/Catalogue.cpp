@@ -52,18 +52,35 @@ constexpr CatalogueSetting kNormalize[] = {
     {.name = "TargetPeak", .key = SETTING_Normalize_TargetPeak, .readOnlyWith = "Mode"},
     {.name = "Gain", .key = SETTING_Normalize_Gain, .readOnlyWith = "Mode"},
 };
+// The compressor's own settings are unused while it sets them itself, and all of them while it is off.
+constexpr std::array<std::string_view, 2> kCompressorDeciders{"AutoCompressor", "CompressorEnabled"};
 constexpr CatalogueSetting kLeveling[] = {
     {"Enabled", SETTING_Leveling_Enabled},
     {"AutoAnalyze", SETTING_Leveling_AutoAnalyze},
     {"LevelMode", SETTING_Leveling_LevelMode},
     {.name = "TargetLevel", .key = SETTING_Leveling_TargetLevel, .range = CatalogueRange{-192, 0}},
     {"CompressorEnabled", SETTING_Leveling_CompressorEnabled},
-    {"AutoCompressor", SETTING_Leveling_AutoCompressor},
-    {.name = "Ratio", .key = SETTING_Leveling_Ratio, .range = CatalogueRange{1, 10000}},
-    {.name = "Threshold", .key = SETTING_Leveling_Threshold, .range = CatalogueRange{-192, 0}},
-    {.name = "Attack", .key = SETTING_Leveling_Attack, .range = CatalogueRange{1, 5000}},
-    {.name = "Release", .key = SETTING_Leveling_Release, .range = CatalogueRange{1, 5000}},
-    {.name = "RmsWindow", .key = SETTING_Leveling_RmsWindow, .range = CatalogueRange{0, 10000}},
+    {.name = "AutoCompressor", .key = SETTING_Leveling_AutoCompressor, .unusedWith = {"CompressorEnabled"}},
+    {.name = "Ratio",
+     .key = SETTING_Leveling_Ratio,
+     .range = CatalogueRange{1, 10000},
+     .unusedWith = kCompressorDeciders},
+    {.name = "Threshold",
+     .key = SETTING_Leveling_Threshold,
+     .range = CatalogueRange{-192, 0},
+     .unusedWith = kCompressorDeciders},
+    {.name = "Attack",
+     .key = SETTING_Leveling_Attack,
+     .range = CatalogueRange{1, 5000},
+     .unusedWith = kCompressorDeciders},
+    {.name = "Release",
+     .key = SETTING_Leveling_Release,
+     .range = CatalogueRange{1, 5000},
+     .unusedWith = kCompressorDeciders},
+    {.name = "RmsWindow",
+     .key = SETTING_Leveling_RmsWindow,
+     .range = CatalogueRange{0, 10000},
+     .unusedWith = kCompressorDeciders},
     {.name = "Gain", .key = SETTING_Leveling_Gain, .range = CatalogueRange{0, 10000}},
 };
 constexpr CatalogueSetting kFadeIn[] = {
@@ -92,7 +109,10 @@ constexpr CatalogueSetting kDCOffset[] = {
     {"AutoOffset", SETTING_DCOffset_AutoOffset},
     {"Mode", SETTING_DCOffset_Mode},
     {.name = "Offset", .key = SETTING_DCOffset_Offset, .range = CatalogueRange{-1, 1}, .readOnlyWith = "AutoOffset"},
-    {.name = "CutoffFrequency", .key = SETTING_DCOffset_CutoffFrequency, .range = CatalogueRange{1, 20}},
+    {.name = "CutoffFrequency",
+     .key = SETTING_DCOffset_CutoffFrequency,
+     .range = CatalogueRange{1, 20},
+     .unusedWith = {"Mode"}},
 };
 constexpr CatalogueSetting kStretchGaussian[] = {
     {"Enabled", SETTING_StretchGaussian_Enabled},
@@ -114,7 +134,7 @@ constexpr CatalogueSetting kStretchWsola[] = {
 constexpr CatalogueSetting kTimeTone[] = {
     {"Enabled", SETTING_TimeTone_Enabled},     {"StageCount", SETTING_TimeTone_StageCount},
     {"Duration", SETTING_TimeTone_Duration},   {"CrossfadeLength", SETTING_TimeTone_CrossfadeLength},
-    {"Frequency", SETTING_TimeTone_Frequency}, {"Q", SETTING_TimeTone_Q},
+    {"Frequency", SETTING_TimeTone_Frequency}, {.name = "Q", .key = SETTING_TimeTone_Q, .aboveZero = true},
 };
 constexpr CatalogueSetting kTimeToneObsolete[] = {
     {"StageCount", SETTING_TimeToneObsolete_StageCount},

@@ -6,6 +6,7 @@
 #include "qrw/Persistent.h"
 #include "qrw/ProcessRequest.h"
 
+#include <array>
 #include <optional>
 #include <span>
 #include <string>
@@ -27,6 +28,10 @@ struct CatalogueSetting {
     std::optional<CatalogueRange> range;
     /// The setting that makes this one read-only.
     std::string_view readOnlyWith;
+    /// Whether the setter refuses a value at or below zero.
+    bool aboveZero = false;
+    /// The settings that can leave this one unused, the nearest first.
+    std::array<std::string_view, 2> unusedWith{};
 };
 
 /// What a class refuses of its input although no interface says so. Zero stands for no limit.

@@ -3,6 +3,8 @@
 #include "host/cli/Failure.h"
 #include "host/cli/StatusLine.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -29,12 +31,28 @@ bool SeeksFreely(const SF_INFO& info)
     return info.seekable && encoding <= SF_FORMAT_DOUBLE && (info.format & SF_FORMAT_TYPEMASK) != SF_FORMAT_FLAC;
 }
 
+/// A regular file opened a second time, or null. Opening a pipe again would wait for a writer that has gone, or take
+/// bytes from the decoder; the name "-" stands for standard input, which the decoder already reads.
+std::unique_ptr<FILE, int (*)(FILE*)> OpenAgain(const std::string& path)
+{
+    std::unique_ptr<FILE, int (*)(FILE*)> file(nullptr, std::fclose);
+    const int descriptor = path == "-" ? -1 : open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0)
+        return file;
+    struct stat status {};
+    if (fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode))
+        file.reset(fdopen(descriptor, "rb"));
+    if (!file)
+        close(descriptor);
+    return file;
+}
+
 /// The library reads no further than the length that it has guessed for an MPEG stream. The guess was too low if
 /// another frame, and more than a little padding, follows there.
 bool MpegGoesOnAfter(const std::string& path, sf_count_t frames)
 {
     constexpr off_t kPaddingBytes = 8192;
-    const std::unique_ptr<FILE, int (*)(FILE*)> bytes(std::fopen(path.c_str(), "rb"), std::fclose);
+    const auto bytes = OpenAgain(path);
     if (!bytes)
         return false;
     const int descriptor = fileno(bytes.get());
@@ -50,40 +68,62 @@ bool MpegGoesOnAfter(const std::string& path, sf_count_t frames)
            sync[0] == 0xFF && sync[1] >= 0xE0;
 }
 
-/// The frames that the data chunk of a RIFF WAVE file counts, or -1 when it counts none or cannot be read.
-i64 PromisedWaveFrames(const std::string& path)
+/// What the header of a RIFF WAVE file says, as far as it can be read; -1 for what it does not say.
+struct WaveHeader {
+    i64 sampleRate = -1;
+    i64 channels = -1;
+    /// As the data chunk counts them, or for an RF64 file the ds64 chunk, which comes first.
+    i64 promisedFrames = -1;
+};
+
+WaveHeader ReadWaveHeader(const std::string& path)
 {
-    const std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
+    WaveHeader wave;
+    const auto file = OpenAgain(path);
     u8 head[12];
-    if (!file || std::fread(head, 1, sizeof head, file.get()) != sizeof head || std::memcmp(head, "RIFF", 4) != 0 ||
+    if (!file || std::fread(head, 1, sizeof head, file.get()) != sizeof head ||
+        (std::memcmp(head, "RIFF", 4) != 0 && std::memcmp(head, "RF64", 4) != 0) ||
         std::memcmp(head + 8, "WAVE", 4) != 0)
-        return -1;
+        return wave;
     const auto number = [](const u8* bytes, int size) {
-        u32 value = 0;
+        u64 value = 0;
         for (int i = size - 1; i >= 0; --i)
             value = value << 8 | bytes[i];
         return value;
     };
-    u32 blockAlign = 0;
+    constexpr u64 kCountedElsewhere = 0xFFFFFFFF;
+    u64 blockAlign = 0, longDataSize = kCountedElsewhere;
     // The data chunk follows a few others, unless the file is not what it says.
     for (int chunk = 0; chunk < 64; ++chunk) {
-        u8 header[8], format[16];
+        u8 header[8], fields[16];
         if (std::fread(header, 1, sizeof header, file.get()) != sizeof header)
-            return -1;
-        const u32 size = number(header + 4, 4);
-        if (std::memcmp(header, "data", 4) == 0)
-            return blockAlign == 0 || size == 0xFFFFFFFF ? -1 : i64(size / blockAlign);
-        long skip = long(size) + (size & 1);
-        if (std::memcmp(header, "fmt ", 4) == 0 && size >= sizeof format) {
-            if (std::fread(format, 1, sizeof format, file.get()) != sizeof format)
-                return -1;
-            blockAlign = number(format + 12, 2);
-            skip -= long(sizeof format);
+            return wave;
+        u64 size = number(header + 4, 4);
+        if (std::memcmp(header, "data", 4) == 0) {
+            if (size == kCountedElsewhere)
+                size = longDataSize;
+            if (blockAlign != 0 && size != kCountedElsewhere)
+                wave.promisedFrames = i64(size / blockAlign);
+            return wave;
+        }
+        long skip = long(size) + long(size & 1);
+        const bool format = std::memcmp(header, "fmt ", 4) == 0, longSizes = std::memcmp(header, "ds64", 4) == 0;
+        if ((format || longSizes) && size >= sizeof fields) {
+            if (std::fread(fields, 1, sizeof fields, file.get()) != sizeof fields)
+                return wave;
+            if (format) {
+                wave.channels = i64(number(fields + 2, 2));
+                wave.sampleRate = i64(number(fields + 4, 4));
+                blockAlign = number(fields + 12, 2);
+            } else {
+                longDataSize = number(fields + 8, 8);
+            }
+            skip -= long(sizeof fields);
         }
         if (std::fseek(file.get(), skip, SEEK_CUR) != 0)
-            return -1;
+            return wave;
     }
-    return -1;
+    return wave;
 }
 
 /// Whether any of the samples is a NaN or infinite: checked in bulk, since nearly every block holds none.
@@ -104,8 +144,15 @@ SoundFile Open(const std::string& path, SF_INFO& info)
     if (std::filesystem::is_directory(path, unknown))
         throw Failure(path, "is a folder, not a sound file");
     SoundFile file(sf_open(path.c_str(), SFM_READ, &info), sf_close);
-    if (!file)
+    if (!file) {
+        // The library's own words for these speak of its structures, not of the file.
+        const WaveHeader wave = ReadWaveHeader(path);
+        if (wave.sampleRate == 0)
+            throw Failure(path, "its sample rate is 0");
+        if (wave.channels == 0)
+            throw Failure(path, "it has no channels");
         throw Failure(path, SoundFileError(nullptr));
+    }
     return file;
 }
 
@@ -124,7 +171,7 @@ FileClip::FileClip(std::string path) : m_path(std::move(path)), m_file(Open(m_pa
     if (mpeg && m_info.frames == announced && MpegGoesOnAfter(m_path, announced))
         throw Failure(m_path, "is longer than it announces, and would be read only in part");
     // The library reads a file that was cut short as far as it goes, and says nothing.
-    if (const i64 promised = PromisedWaveFrames(m_path); promised > m_info.frames)
+    if (const i64 promised = ReadWaveHeader(m_path).promisedFrames; promised > m_info.frames)
         Warn(m_path, "its header promises " + std::to_string(promised) + " frames, but it holds " +
                          std::to_string(m_info.frames) + "; rendering those");
     m_layout = ChannelLayout::OfFile(m_file.get(), m_info);

@@ -6,8 +6,6 @@
 #include "platform/Text.h"
 
 #include <algorithm>
-#include <charconv>
-#include <cmath>
 #include <cstdio>
 
 namespace StandIn::Cli {

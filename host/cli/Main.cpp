@@ -26,9 +26,13 @@ constexpr char kStepHelp[] = R"(A STEP is NAME or NAME:ITEM,ITEM,... The items a
   Setting=value    'describe' shows the settings; booleans are 0 and 1
   load=FILE        restores a saved state
   save=FILE        saves the state
-  analyze          runs the class's analysis
+  analyze          runs the class's analysis)";
 
-Example: qrwhost render in.wav out.wav dc-offset normalize:TargetPeak=90 fade-out:FadeLength=2000)";
+constexpr char kRenderExample[] =
+    "Example: qrwhost render in.wav out.wav dc-offset normalize:TargetPeak=90 fade-out:FadeLength=2000";
+constexpr char kBlendExample[] =
+    "Example: qrwhost blend a.wav b.wav out.wav crossfade:FadeOutCurve=0.5,FadeInCurve=0.5";
+constexpr char kDescribeExample[] = "Example: qrwhost describe stretch-gauss:Preset=3";
 
 constexpr char kDemonstrationHelp[] = R"('qrwhost COMMAND --help' shows the options of each.
 
@@ -57,13 +61,12 @@ void DeclareVerbs(CLI::App& app, Arguments& arguments)
         return &command;
     };
     // Only the verbs that write audio read it in blocks and show their progress.
-    const std::string audioHelp = kStepHelp + ("\n\n" + OutputFormatsHelp());
-    const auto writesAudio = [&](CLI::App* command) {
+    const auto writesAudio = [&](CLI::App* command, const char* example) {
         command->add_option("--block", arguments.blockFrames, "Frames in one request (default 4096)")
             ->option_text("FRAMES")
             ->check(CLI::Range(1, kMaxBlockFrames));
         command->add_flag("--quiet", arguments.quiet, "Show no progress; warnings and errors still show");
-        command->footer(audioHelp);
+        command->footer(std::string(kStepHelp) + "\n\n" + example + "\n\n" + OutputFormatsHelp());
     };
     app.require_subcommand(0, 1);
 
@@ -71,20 +74,20 @@ void DeclareVerbs(CLI::App& app, Arguments& arguments)
 
     CLI::App* describe = verb("describe", "Each setting's name, type, value, range and status");
     describe->add_option("STEP", arguments.step, "A class, with items to apply first")->required();
-    describe->footer(kStepHelp);
+    describe->footer(std::string(kStepHelp) + "\n\n" + kDescribeExample);
 
     CLI::App* render = verb("render", "Pull IN through the steps in the order given, and write OUT");
     render->add_option("IN", arguments.in, "The sound file to read")->required();
     render->add_option("OUT", arguments.out, "The file to write, which may be IN")->required();
     render->add_option("STEP", arguments.steps, "Filters and wave effects")->required();
-    writesAudio(render);
+    writesAudio(render, kRenderExample);
 
     CLI::App* blend = verb("blend", "One blend effect, its position moving from 0 to 1 over the whole length");
     blend->add_option("A", arguments.in, "The sound file to blend from")->required();
     blend->add_option("B", arguments.secondIn, "The sound file to blend into")->required();
     blend->add_option("OUT", arguments.out, "The file to write")->required();
     blend->add_option("STEP", arguments.step, "A blend effect")->required();
-    writesAudio(blend);
+    writesAudio(blend, kBlendExample);
     // Only now, since a command takes the footer that its parent has when it is added.
     app.footer(kDemonstrationHelp);
 }

@@ -43,6 +43,10 @@ PendingFile::PendingFile(std::string path)
     if (exists && access(m_target.c_str(), W_OK) != 0)
         throw SystemFailure(m_path);
     m_descriptor = mkstemp(m_temporary.data());
+    if (m_descriptor < 0 && errno == ENOENT) {
+        const std::string folder = std::filesystem::path(m_path).parent_path();
+        throw Failure(m_path, "there is no folder " + (folder.empty() ? std::string(".") : folder));
+    }
     if (m_descriptor < 0)
         throw SystemFailure(m_path);
     fchmod(m_descriptor, exists ? existing.st_mode & 0777 : NewFileMode());

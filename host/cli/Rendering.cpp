@@ -73,7 +73,7 @@ public:
         try {
             step.ApplyItems(m_session.outputs);
         } catch (const Failure&) {
-            ExplainFailure();
+            ExplainReads();
             throw;
         }
         MakeLast(filter, step.Name());
@@ -91,8 +91,10 @@ public:
     void Read(std::span<float> samples)
     {
         const HRESULT result = m_reader->Read(samples);
-        if (FAILED(result))
-            ExplainFailure();
+        if (FAILED(result)) {
+            ExplainReads();
+            ExplainRefusal();
+        }
         m_clip->CheckReads();
         Check(result, m_clip->Path(), "the filters cannot render it");
     }
@@ -110,21 +112,51 @@ private:
         Check(m_runs.emplace_back(filter).Result(), name, "cannot begin processing");
         m_reader.emplace(m_session.host, filter, ReadOptions{.blockFrames = m_session.blockFrames});
         if (const HRESULT result = m_reader->Negotiate(); FAILED(result)) {
-            ExplainFailure();
+            ExplainReads();
+            // The steps before it settled on their formats as they joined, so it is this one that refuses.
+            if (!m_steps.empty() && m_steps.back().step->Name() == name)
+                Blame(m_steps.back(), result, "cannot work on the format of its input");
             Check(result, name, "cannot work on the format of its input");
         }
     }
 
-    /// Raises what made the chain fail, where that is known: a bad file, an effect, or a limit of some step.
-    void ExplainFailure() const
+    /// Raises a failure of the file or of an effect, which the chain only passes on.
+    void ExplainReads() const
     {
         m_clip->CheckReads();
         for (const auto& effect : m_effects)
             effect->CheckProcessing();
-        for (const auto& [step, input] : m_steps) {
-            if (const std::string limit = BrokenLimit(step->Class(), step->Object(), input); !limit.empty())
-                throw Failure(step->Name(), limit);
+    }
+
+    /// Some classes refuse a format only once they are asked for audio, and a failure reaches the end of the chain
+    /// from wherever it began. The first block is pulled through each filter in turn, so that the first to fail is
+    /// the one that refuses; those before it have shown that they work.
+    void ExplainRefusal() const
+    {
+        for (const Stage& stage : m_steps) {
+            const auto filter = stage.step->As<IQRW_Filter>();
+            Reader probe(m_session.host, *filter, ReadOptions{.blockFrames = m_session.blockFrames});
+            HRESULT result = probe.Negotiate();
+            if (SUCCEEDED(result)) {
+                const i64 frames = std::clamp(i64{probe.Type().frameCount}, i64{1}, i64{m_session.blockFrames});
+                std::vector<float> block(frames * ChannelCount(probe.Type().channelMask));
+                result = probe.Read(block);
+            }
+            if (FAILED(result)) {
+                ExplainReads();
+                Blame(stage, result, "cannot process the audio");
+            }
         }
+    }
+
+    /// Says which limit of the step its input breaks, where the catalogue knows it, and else `reason`.
+    [[noreturn]] static void Blame(const Stage& stage, HRESULT result, const char* reason)
+    {
+        const Step& step = *stage.step;
+        if (const std::string limit = BrokenLimit(step.Class(), step.Object(), stage.input); !limit.empty())
+            throw Failure(step.Name(), limit);
+        Check(result, step.Name(), reason);
+        throw Failure(step.Name(), reason);
     }
 
     const Session& m_session;
@@ -187,7 +219,8 @@ void CheckMadeByDemonstration(const std::string& path)
                          sf_close);
     const char* software = file ? sf_get_string(file.get(), SF_STR_SOFTWARE) : nullptr;
     if (!software || !std::string_view(software).starts_with(kDemonstrationMark))
-        throw Failure(path, "was not made by a demonstration, so it stays; run qrwhost in another folder");
+        throw Failure(path,
+                      "was not made by a demonstration, so it stays; remove it, or run qrwhost in another folder");
 }
 
 /// A quiet chord off the centre line, so that each step of the chain has something to do.

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ranges>
+#include <type_traits>
 
 namespace StandIn::Cli {
 
@@ -22,15 +23,21 @@ const CatalogueClass& ClassNamed(std::string_view name)
     throw Failure(std::string(name), "no such class; 'qrwhost list' shows them");
 }
 
-/// The bytes of the number that is the whole text, or none.
+/// The bytes of the number that is the whole text, or none. Raises Failure for a number too large or too small to
+/// hold.
 template <class T>
-std::vector<u8> ParseNumber(std::string_view text)
+std::vector<u8> ParseNumber(const std::string& subject, std::string_view text)
 {
     if (text.starts_with('+') && !text.starts_with("+-"))
         text.remove_prefix(1);
     T value{};
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size())
+    if (end != text.data() + text.size())
+        return {};
+    if (error == std::errc::result_out_of_range)
+        throw Failure(subject, std::is_integral_v<T> ? "the value is out of the range of 32 bits"
+                                                     : "the value is out of the range of a number");
+    if (error != std::errc())
         return {};
     return SavedEntry::Value({}, value).data;
 }
@@ -40,7 +47,7 @@ std::vector<u8> ParseValue(const std::string& subject, u32 type, std::string_vie
     if (type == QRW_SETTINGTYPE_BOOLEAN && text != "0" && text != "1")
         throw Failure(subject, "the value must be 0 or 1");
     const bool real = type == QRW_SETTINGTYPE_DOUBLE;
-    std::vector<u8> value = real ? ParseNumber<double>(text) : ParseNumber<i32>(text);
+    std::vector<u8> value = real ? ParseNumber<double>(subject, text) : ParseNumber<i32>(subject, text);
     if (value.empty())
         throw Failure(subject, real ? "the value must be a number" : "the value must be a whole number of 32 bits");
     return value;
@@ -104,7 +111,8 @@ void CheckSavedFiles(const std::vector<const Step*>& steps, const std::vector<st
     for (const Step* step : steps) {
         for (const std::string& file : step->SavedFiles()) {
             for (const std::string& input : inputs) {
-                if (SameFile(file, input))
+                // An input of "-" is standard input, which may be redirected from the very file.
+                if (SameFile(file, input == "-" ? "/dev/stdin" : input))
                     throw Failure(file, "is an input of this command, which a saved state would replace");
             }
             if (!output.empty() && SameFile(file, output))
@@ -154,22 +162,78 @@ Step::Item Step::Parse(std::string_view text) const
 
 void Step::ApplyItems(Outputs& outputs) const
 {
+    // The settings that the user gave, each with its latest item. A later value can move an earlier one, and some
+    // are only used once other settings allow it, so each is checked against the step as it is left. A state that
+    // is loaded, or an analysis, settles the values before it.
+    std::vector<const Item*> given;
     for (const Item& item : m_items) {
         switch (item.kind) {
         case Item::Kind::Set:
             Set(item);
+            std::erase_if(given, [&](const Item* earlier) { return earlier->setting == item.setting; });
+            CheckStillHeld(given, item);
+            given.push_back(&item);
             break;
         case Item::Kind::Load:
             Load(item.text, outputs);
+            given.clear();
             break;
         case Item::Kind::Save:
             Save(outputs.Add(item.text));
             break;
         case Item::Kind::Analyze:
             Check(m_class.analysis->analyze(*m_object, kAudioContent), item.text, "the analysis failed");
+            given.clear();
             break;
         }
     }
+    for (const Item* item : given)
+        CheckUsed(*item->setting);
+}
+
+void Step::CheckStillHeld(const std::vector<const Item*>& given, const Item& latest) const
+{
+    for (const Item* item : given) {
+        const CatalogueSetting& setting = *item->setting;
+        if (setting.writeOnly)
+            continue;
+        const double wanted = NumberIn(TypeOf(setting), item->value), kept = Value(setting);
+        if (kept != wanted && float(kept) != float(wanted))
+            throw Failure(Name(), std::string(setting.name) + " " + NumberText(wanted) + " became " + NumberText(kept) +
+                                      " when " + std::string(latest.setting->name) + " was set");
+    }
+}
+
+void Step::CheckUsed(const CatalogueSetting& setting) const
+{
+    QRWCPP_SETTINGDATADESC descriptor{};
+    const std::string name(setting.name);
+    Check(m_object->GetSettingDescriptor(&setting.key, &descriptor), name, "has no descriptor");
+    if (descriptor.readOnly)
+        throw Failure(Name(), name + " is read-only" + Decider(setting.readOnlyWith));
+    if (descriptor.enabled)
+        return;
+    // The nearest setting that is itself in use is the one that leaves this one out.
+    for (const std::string_view candidate : setting.unusedWith) {
+        const CatalogueSetting* decider = m_class.FindSetting(candidate);
+        QRWCPP_SETTINGDATADESC status{};
+        if (decider && SUCCEEDED(m_object->GetSettingDescriptor(&decider->key, &status)) && status.enabled)
+            throw Failure(Name(), name + " is not used" + Decider(candidate));
+    }
+    throw Failure(Name(), name + " is not used in this state");
+}
+
+std::string Step::Decider(std::string_view name) const
+{
+    const CatalogueSetting* decider = m_class.FindSetting(name);
+    return decider ? " while " + std::string(decider->name) + " is " + NumberText(Value(*decider)) : std::string();
+}
+
+u32 Step::TypeOf(const CatalogueSetting& setting) const
+{
+    QRWCPP_SETTINGDATADESC descriptor{};
+    Check(m_object->GetSettingDescriptor(&setting.key, &descriptor), std::string(setting.name), "has no descriptor");
+    return descriptor.type;
 }
 
 std::vector<std::string> Step::SavedFiles() const
@@ -190,20 +254,27 @@ void Step::Set(const Item& item) const
     const std::string name(setting.name);
     QRWCPP_SETTINGDATADESC descriptor{};
     Check(m_object->GetSettingDescriptor(&setting.key, &descriptor), item.text, "the module does not know the setting");
-    Check(m_object->SetSettingData(&setting.key, item.value.data(), u32(item.value.size())), item.text,
-          "the module refuses the value");
-    if (descriptor.readOnly) {
-        std::string reason = name + " is read-only";
-        if (const CatalogueSetting* decider = m_class.FindSetting(setting.readOnlyWith))
-            reason += " while " + std::string(decider->name) + " is " + NumberText(Value(*decider));
-        throw Failure(Name(), reason);
-    }
-
     const double wanted = NumberIn(descriptor.type, item.value);
+    // What is wrong with the value, in words, where that is known. The module refuses some such values and clamps
+    // others.
+    std::string wrong;
     const std::optional<CatalogueRange> range = RangeOf(setting, descriptor);
-    if (range && !(wanted >= range->minimum && wanted <= range->maximum))
-        throw Failure(Name(), name + " " + NumberText(wanted) + " is outside " + NumberText(range->minimum) + " to " +
-                                  NumberText(range->maximum));
+    if (std::isnan(wanted))
+        wrong = name + " is not a number";
+    else if (range && !(wanted >= range->minimum && wanted <= range->maximum))
+        wrong = name + " " + NumberText(wanted) + " is outside " + NumberText(range->minimum) + " to " +
+                NumberText(range->maximum);
+    else if (setting.aboveZero && !(wanted > 0))
+        wrong = name + " must be above 0";
+
+    const HRESULT result = m_object->SetSettingData(&setting.key, item.value.data(), u32(item.value.size()));
+    if (result == E_INVALIDARG && !wrong.empty())
+        throw Failure(Name(), wrong);
+    Check(result, item.text, "the module refuses the value");
+    if (descriptor.readOnly)
+        throw Failure(Name(), name + " is read-only" + Decider(setting.readOnlyWith));
+    if (!wrong.empty())
+        throw Failure(Name(), wrong);
     if (setting.writeOnly)
         return;
     // Some classes keep a value in single precision.

@@ -45,6 +45,13 @@ private:
 
     Item Parse(std::string_view text) const;
     void Set(const Item& item) const;
+    /// Raises Failure for a value that the user gave and that the latest item changed.
+    void CheckStillHeld(const std::vector<const Item*>& given, const Item& latest) const;
+    /// Raises Failure for a setting that the step, as it is left, does not use.
+    void CheckUsed(const CatalogueSetting& setting) const;
+    /// " while Name is value", or nothing where no such setting is known.
+    std::string Decider(std::string_view name) const;
+    u32 TypeOf(const CatalogueSetting& setting) const;
     void Load(const std::string& path, const Outputs& outputs) const;
     void Save(PendingFile& file) const;
 

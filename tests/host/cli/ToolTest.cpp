@@ -53,10 +53,19 @@ protected:
         return child;
     }
 
-    Outcome Wait(pid_t child) const
+    /// A command that is still running after `limit` is killed, and exits with -1.
+    Outcome Wait(pid_t child, std::chrono::seconds limit = std::chrono::seconds(600)) const
     {
         int status = 0;
-        waitpid(child, &status, 0);
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        while (waitpid(child, &status, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                kill(child, SIGKILL);
+                waitpid(child, &status, 0);
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
         return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, Bytes("../out"), Bytes("../errors")};
     }
 
@@ -142,8 +151,9 @@ TEST_F(Tool, ListsAndDescribes)
 {
     EXPECT_THAT(Run("list"), ContainsRegex("^Murel Audio Filters\n.*\nnormalize +filter +\\{73B7DBF3-D96C-4C8D-A20B-"
                                            "EE583B308BB4\\} +Audio normalization\n"));
-    EXPECT_THAT(Run("describe normalize:TargetPeak=12.5,Mode=0"),
-                ContainsRegex("\nTargetPeak +double +12.5 +0 to 100 +enabled, read-only\n"));
+    EXPECT_THAT(Run("describe normalize:Mode=0,Gain=212.5"),
+                ContainsRegex("\nTargetPeak +double +95 +0 to 100 +enabled, read-only\nGain +double +212.5 +0 to 500 "
+                              "+enabled\n"));
 }
 
 TEST_F(Tool, DemonstratesWithNoArguments)
@@ -165,6 +175,34 @@ TEST_F(Tool, RendersTheSameAtAnyBlockSizeFromAnyFormat)
          {"--block 37 in.wav", "in.wav", "--block 100000 in.wav", "in.flac", "endless.flac"}) {
         Run("render " + input + " out.wav normalize:TargetPeak=50");
         EXPECT_TRUE(SameAudio(Read("out.wav"), Scaled(clip, 2.0f), input.ends_with("wav") ? 0.0 : 1e-6)) << input;
+    }
+}
+
+TEST_F(Tool, ReadsFromAPipe)
+{
+    // More than a pipe holds, so that the writer is still there when the command opens the pipe.
+    Write("in.wav", Noise(kStereo, 50000));
+    // The writer goes once it has written, after which a second opening of the pipe would wait for ever.
+    const std::string writer = "mkfifo ../pipe && { timeout 20 sh -c 'cat in.wav >../pipe' & }";
+    const struct {
+        const char* arguments;
+        const char* step;
+    } cases[] = {
+        {"../pipe", "fade-in"},
+        {"/dev/stdin <../pipe", "gate"},
+        {"/dev/fd/5 5<../pipe", "gate"},
+        {"- <../pipe", "fade-in"},
+    };
+    for (const auto& [arguments, step] : cases) {
+        SCOPED_TRACE(arguments);
+        Run("render in.wav expected.wav " + std::string(step));
+        const Outcome outcome = Wait(Start("render --quiet " + std::string(arguments) + " out.wav " + step, writer),
+                                     std::chrono::seconds(10));
+        EXPECT_EQ(outcome.exitCode, 0);
+        EXPECT_EQ(outcome.errors, "");
+        EXPECT_TRUE(Bytes("out.wav") == Bytes("expected.wav"));
+        fs::remove(Path("../pipe"));
+        fs::remove(Path("out.wav"));
     }
 }
 
@@ -232,6 +270,8 @@ TEST_F(Tool, RendersTheStepsInTheOrderTyped)
         {"vocal-cancel bilingual:Mode=1", Constant(kMono, 10, 0.25f)},
         {"bilingual:Mode=1 vocal-cancel", Constant(kMono, 10, 0.5f)},
         {"bilingual:Mode=1 vocal-cancel normalize:TargetPeak=25", Constant(kMono, 10, 0.25f)},
+        // Between two filters: the second peak is measured on what the canceller leaves of the first's 1 and 0.5.
+        {"normalize:TargetPeak=100 vocal-cancel normalize:TargetPeak=50", stereo(0.5f)},
     };
     for (const auto& [steps, expected] : cases) {
         Run("render --block 3 in.wav out.wav " + std::string(steps));
@@ -286,8 +326,7 @@ TEST_F(Tool, BadInputGivesOneLineAndChangesNoFile)
         {"render in.wav out.wav normalize:Peak=1", "normalize:Peak=1: no such setting"},
         {"render in.wav out.wav normalize:Gain=3x", "normalize:Gain=3x: the value must be a number"},
         {"render in.wav out.wav normalize:Enabled=2", "normalize:Enabled=2: the value must be 0 or 1"},
-        {"render in.wav out.wav normalize:save=state,Gain=nan",
-         "Gain=nan: the module refuses the value (E_INVALIDARG)"},
+        {"render in.wav out.wav normalize:save=state,Gain=nan", "normalize: Gain is not a number"},
         {"render in.wav out.wav normalize:load=cut-state", "cut-state: "},
         {"render in.wav out.wav gate:load=state", "state: is a state of normalize, not of gate"},
         {"render in.wav out.wav normalize:save=./out.wav", "out.wav: cannot hold both"},
@@ -296,7 +335,7 @@ TEST_F(Tool, BadInputGivesOneLineAndChangesNoFile)
          "mkfifo ../pipe && exec 3<>../pipe 4>../pipe 3<&-"},
         {"render in.wav out.wav crossfade", "crossfade: a blend effect takes two inputs"},
         {"render in.wav out.xyz normalize", "out.xyz: the extension"},
-        {"render in.wav nowhere/out.wav normalize", "nowhere/out.wav: No such file"},
+        {"render in.wav nowhere/out.wav normalize", "nowhere/out.wav: there is no folder nowhere"},
         {"render in.wav out.wav normalize:save=state", "out.wav: File too large", "ulimit -f 50"},
         {"render in.wav out.ogg normalize", "out.ogg: File too large", "ulimit -f 10"},
         {"render --block 0 in.wav out.wav normalize", "--block"},
@@ -324,6 +363,11 @@ TEST_F(Tool, RefusesWhatItCannotHonourAndSaysWhoAndWhy)
     Write("fast.wav", Noise(kStereo.At(384000), 1000));
     Write("slow.wav", Noise(kStereo.At(200), 1000));
     Write("slower.wav", Noise(kStereo.At(50), 1000));
+    Write("fast-mono.wav", Noise(kMono.At(384000), 1000));
+    Write("one-hertz.wav", Noise(kMono.At(1), 20));
+    std::string zeroRate = Bytes("mono.wav");
+    zeroRate.replace(zeroRate.find("fmt ") + 12, 4, 4, '\0');
+    std::ofstream(Path("zero-rate.wav")) << zeroRate;
     // Past the first window through which a file is read, so that the first is found wherever it lies.
     MemoryClip nan = Noise(kStereo, 70001);
     nan.At(70000, 1) = std::numeric_limits<float>::quiet_NaN();
@@ -352,6 +396,10 @@ TEST_F(Tool, RefusesWhatItCannotHonourAndSaysWhoAndWhy)
         {"render in.wav out.wav level:save=new normalize:save=../work/new", "../work/new: cannot hold two saved "
                                                                             "states"},
         {"describe normalize:save=state,save=./state", "./state: cannot hold two saved states"},
+        {"render - out.wav level:save=in.wav <in.wav", "in.wav: is an input of this command, which a saved state would "
+                                                       "replace"},
+        {"blend - b.wav out.wav crossfade:save=in.wav <in.wav", "in.wav: is an input of this command, which a saved "
+                                                                "state would replace"},
 
         {"render nan.wav out.wav level", "nan.wav: frame 70000 (counting from 0), channel 2 (counting from 1) is not a "
                                          "number"},
@@ -368,10 +416,25 @@ TEST_F(Tool, RefusesWhatItCannotHonourAndSaysWhoAndWhy)
         {"render in.wav out.wav level:Ratio=0.5", "level: Ratio 0.5 is outside 1 to 10000"},
         {"render in.wav out.wav stretch-gauss:InverseRatio=5", "stretch-gauss: InverseRatio 5 is outside 0.5 to 2"},
         {"blend in.wav b.wav out.wav crossfade:FadeInCurve=11", "crossfade: FadeInCurve 11 is outside 0 to 10"},
+        {"render in.wav out.wav gate:Threshold=nan", "gate: Threshold is not a number"},
+        {"render in.wav out.wav time-tone:Q=0", "time-tone: Q must be above 0"},
+        {"render in.wav out.wav time-tone:Q=-1", "time-tone: Q must be above 0"},
+        {"render in.wav out.wav level:Ratio=1e400", "level:Ratio=1e400: the value is out of the range of a number"},
+        {"render zero-rate.wav out.wav normalize", "zero-rate.wav: its sample rate is 0"},
         {"render in.wav out.wav normalize:Gain=200", "normalize: Gain is read-only while Mode is 1"},
         {"render in.wav out.wav dc-offset:Offset=0.5", "dc-offset: Offset is read-only while AutoOffset is 1"},
         {"render in.wav out.wav stretch-gauss:HopLength=100",
          "stretch-gauss: HopLength is read-only while Preset is 0"},
+        // A value is judged by the step as it is left: what a later item changed, and what it leaves unused.
+        {"render in.wav out.wav stretch-gauss:Preset=3,HopLength=900,WindowLength=100",
+         "stretch-gauss: HopLength 900 became 150 when WindowLength was set"},
+        {"render in.wav out.wav normalize:Mode=0,Gain=200,Mode=1", "normalize: Gain is read-only while Mode is 1"},
+        {"render in.wav out.wav level:Threshold=-40,Ratio=50",
+         "level: Threshold is not used while AutoCompressor is 1"},
+        {"render in.wav out.wav level:AutoCompressor=0,Ratio=50,CompressorEnabled=0",
+         "level: AutoCompressor is not used while CompressorEnabled is 0"},
+        {"render in.wav out.wav dc-offset:CutoffFrequency=20",
+         "dc-offset: CutoffFrequency is not used while Mode is 1"},
 
         {"render fast.wav out.wav pitch:Pitch=2", "pitch: rates above 192000 Hz are not supported"},
         {"render fast.wav out.wav normalize stretch-wsola:Tempo=1.25", "stretch-wsola: rates above 192000 Hz are not "
@@ -381,6 +444,14 @@ TEST_F(Tool, RefusesWhatItCannotHonourAndSaysWhoAndWhy)
         {"render slower.wav out.wav stretch-gauss:Preset=3,HopLength=10,Ratio=1.25",
          "stretch-gauss: rates below 100 Hz are not supported with a HopLength of 10 ms"},
         {"render adir out.wav normalize", "adir: is a folder, not a sound file"},
+        // The step that refuses is blamed, not one before it whose limit the input would break in another state, and
+        // a setting or a file that fails says so whatever the limits.
+        {"render fast-mono.wav out.wav bilingual pitch:Pitch=2", "pitch: rates above 192000 Hz are not supported"},
+        {"render fast-mono.wav out.wav pitch:Pitch=0 normalize:Gain=200",
+         "normalize: Gain is read-only while Mode is 1"},
+        {"render mono.wav out.wav bilingual gate:load=missing.state", "missing.state: No such file or directory"},
+        {"render one-hertz.wav out.wav stretch-gauss:Ratio=1.2,Preset=3,HopLength=1000",
+         "stretch-gauss: HopLength 1000 became 900"},
     };
     for (const auto& bad : cases) {
         SCOPED_TRACE(bad.arguments);
@@ -393,18 +464,26 @@ TEST_F(Tool, RefusesWhatItCannotHonourAndSaysWhoAndWhy)
     // that the canceller passes over.
     for (const std::string good :
          {"fast.wav out.wav pitch:Enabled=0", "slow.wav out.wav stretch-gauss:Ratio=1.25",
-          "in.wav out.wav time-tone:Q=0.1", "mono.wav out.wav vocal-cancel bilingual", "in.wav in.wav normalize"})
+          "in.wav out.wav time-tone:Q=0.1", "mono.wav out.wav vocal-cancel bilingual", "in.wav in.wav normalize",
+          "in.wav out.wav level:Ratio=50,AutoCompressor=0", "in.wav out.wav level:AutoCompressor=0,Ratio=50",
+          "in.wav out.wav dc-offset:CutoffFrequency=20,Mode=0",
+          "in.wav out.wav level:TargetLevel=-20,analyze,AutoAnalyze=0"})
         Run("render " + good);
 }
 
 TEST_F(Tool, SaysThatAFileHoldsLessThanItsHeaderPromisesAndGoesOn)
 {
-    Write("in.wav", Ramp(kMono, 1000, 0.001));
-    fs::resize_file(Path("in.wav"), fs::file_size(Path("in.wav")) - 400);
-    const Outcome outcome = Wait(Start("render --quiet in.wav out.wav normalize:Mode=0"));
-    EXPECT_EQ(outcome.exitCode, 0);
-    EXPECT_EQ(outcome.errors, "qrwhost: in.wav: its header promises 1000 frames, but it holds 900; rendering those\n");
-    EXPECT_TRUE(SameAudio(Read("out.wav"), Ramp(kMono, 900, 0.001)));
+    // An RF64 file counts its data in a chunk of its own.
+    for (const auto& [name, format] : {std::pair{"in.wav", SF_FORMAT_WAV}, {"in.rf64", SF_FORMAT_RF64}}) {
+        SCOPED_TRACE(name);
+        Write(name, Ramp(kMono, 1000, 0.001), format | SF_FORMAT_FLOAT);
+        fs::resize_file(Path(name), fs::file_size(Path(name)) - 400);
+        const Outcome outcome = Wait(Start("render --quiet " + std::string(name) + " out.wav normalize:Mode=0"));
+        EXPECT_EQ(outcome.exitCode, 0);
+        EXPECT_EQ(outcome.errors, "qrwhost: " + std::string(name) +
+                                      ": its header promises 1000 frames, but it holds 900; rendering those\n");
+        EXPECT_TRUE(SameAudio(Read("out.wav"), Ramp(kMono, 900, 0.001)));
+    }
 }
 
 TEST_F(Tool, DescribesTheRangesThatSettersKeepTo)
@@ -432,7 +511,11 @@ TEST_F(Tool, EachCommandHelpsWithItsOwnOptions)
     EXPECT_THAT(render, ContainsRegex("\n +\\.flac \\.aiff \\.aif \\.caf \\.au +24-bit integers"));
     EXPECT_THAT(render, ContainsRegex("\n +\\.mp3 +MPEG layer III"));
     EXPECT_THAT(render, HasSubstr("--quiet"));
-    EXPECT_THAT(Run("blend --help"), HasSubstr("--block"));
+    const std::string blend = Run("blend --help");
+    EXPECT_THAT(blend, HasSubstr("--block"));
+    EXPECT_THAT(blend, HasSubstr("Example: qrwhost blend "));
+    EXPECT_THAT(render, HasSubstr("Example: qrwhost render "));
+    EXPECT_THAT(Run("describe --help"), HasSubstr("Example: qrwhost describe "));
     for (const std::string verb : {"list", "describe"}) {
         const std::string help = Run(verb + " --help");
         EXPECT_THAT(help, HasSubstr("--module")) << verb;
@@ -459,8 +542,8 @@ TEST_F(Tool, DemonstratesAgainButReplacesNoFileOfTheUsers)
         const Outcome outcome = Wait(Start(""));
         EXPECT_EQ(outcome.exitCode, 1);
         EXPECT_EQ(outcome.errors, "qrwhost: " + fs::canonical(Path(name)).string() +
-                                      ": was not made by a demonstration, so it stays; run qrwhost in another "
-                                      "folder\n");
+                                      ": was not made by a demonstration, so it stays; remove it, or run qrwhost "
+                                      "in another folder\n");
         EXPECT_EQ(Folder(), before);
         fs::remove(Path(name));
     }
