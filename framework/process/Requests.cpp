@@ -8,7 +8,7 @@ namespace QRWApiLib {
 bool EntryRule::Accepts(const AudioBlock& entry) const
 {
     const QRW_AUDIOMEDIATYPE& type = entry.type;
-    return type.format == QRW_FORMAT_FLOAT32 && GetAudioFormatService()->CheckMediaType(&type, entry.buffer.Get()) &&
+    return type.format == QRW_FORMAT_FLOAT32 && ServiceAccepts(type, entry.buffer.Get()) &&
            (!sampleRate || type.sampleRate == *sampleRate) && (!channelMask || type.channelMask == *channelMask) &&
            (type.flags & flags) == flags && (!needsFrames || type.frameCount > 0);
 }
