@@ -73,7 +73,8 @@ QRW_AUDIOMEDIATYPE MakeReadType(QRW_AUDIOMEDIATYPE type, i64 startFrame, i64 fra
 
 bool IsSameMediaType(const QRW_AUDIOMEDIATYPE* a, const QRW_AUDIOMEDIATYPE* b, u8 flag)
 {
-    return GetAudioFormatService()->CompareMediaTypes(a, b, flag) != FALSE;
+    IQRW_AudioFormatService* service = GetAudioFormatService();
+    return service && service->CompareMediaTypes(a, b, flag) != FALSE;
 }
 
 bool ServiceAccepts(const QRW_AUDIOMEDIATYPE& type, IQRW_MemoryBuffer* buffer)

@@ -32,6 +32,7 @@ QRW_AUDIOMEDIATYPE MakeFloatMediaType(i32 sampleRate, u32 channelMask, i64 frame
 /// `type` for other frames, as a filter asks its source for them on its own behalf.
 QRW_AUDIOMEDIATYPE MakeReadType(QRW_AUDIOMEDIATYPE type, i64 startFrame, i64 frameCount);
 
+/// Without a service no two types are known to be the same.
 bool IsSameMediaType(const QRW_AUDIOMEDIATYPE* a, const QRW_AUDIOMEDIATYPE* b, u8 flag);
 
 /// Whether the host's service finds the type usable, and the buffer, if there is one, able to hold it. Before start-up

@@ -379,8 +379,17 @@ protected:
             EXPECT_TRUE(SameAudio(clip, before));
             return;
         }
+        const MemoryClip clip = BusyClip(kStereo, 6000);
+        {
+            // A negotiation has no buffer to judge, but types to tell apart, and lists them all.
+            Chain chain = Wire(filter, clip);
+            const QRW_AUDIOMEDIATYPE type = clip.Type();
+            chain.Source().Offer({type, FloatType(type.channelMask, type.sampleRate / 2, type.frameCount),
+                                  FloatType(QRW_CHANNELS_MONO, type.sampleRate, type.frameCount)});
+            EXPECT_OK(chain.Negotiate().result);
+        }
         for (const bool entryBuffer : {true, false}) {
-            Chain chain = Wire(filter, BusyClip(kStereo, 6000));
+            Chain chain = Wire(filter, clip);
             chain.entryBuffer = entryBuffer;
             EXPECT_TRUE(FAILED(chain.TryRender())) << (entryBuffer ? "" : "with no entry buffers");
         }
