@@ -29,8 +29,9 @@ HRESULT RunBlend(IQRW_Effect_WaveBlendEffect& effect, IQRWCPP_BlendKernel& kerne
     if (!effect.IsFormatSupported(a.type->format, b.type->format, type.format) || !usableLength ||
         !Fits(*a.type, type) || !Fits(*b.type, type))
         return QRW_E_FORMAT_MISMATCH;
-    if (!BufferHolds(a.buffer, *a.type) || !BufferHolds(b.buffer, *b.type) || !BufferHolds(out.buffer, type))
-        return QRW_E_FORMAT_MISMATCH;
+    QRW_RETURN_IF_FAILED(CheckBufferHolds(a.buffer, *a.type));
+    QRW_RETURN_IF_FAILED(CheckBufferHolds(b.buffer, *b.type));
+    QRW_RETURN_IF_FAILED(CheckBufferHolds(out.buffer, type));
     if (out.buffer != a.buffer && out.buffer != b.buffer)
         QRW_RETURN_IF_FAILED(out.buffer->Invalidate());
 

@@ -8,9 +8,20 @@
 
 namespace QRWApiLib {
 
+/// Locks, and fails with E_POINTER where the host gives no address for a buffer that has room for samples, which would
+/// otherwise be read and written through null.
+inline HRESULT LockSamples(IQRW_MemoryBuffer& buffer, u32 mode)
+{
+    QRW_RETURN_IF_FAILED(buffer.Lock(mode));
+    if (buffer.GetPointer() || buffer.GetFrameCapacity() <= 0)
+        return S_OK;
+    buffer.Unlock();
+    return E_POINTER;
+}
+
 template <u32 Mode>
 struct CQRWCPP_MemoryBufferLockBase {
-    static HRESULT Begin(IQRW_MemoryBuffer& buffer) { return buffer.Lock(Mode); }
+    static HRESULT Begin(IQRW_MemoryBuffer& buffer) { return LockSamples(buffer, Mode); }
     static void End(IQRW_MemoryBuffer& buffer) { buffer.Unlock(); }
 };
 
@@ -18,7 +29,7 @@ struct CQRWCPP_MemoryBufferLockInvalidateAndModifyBase : CQRWCPP_MemoryBufferLoc
     static HRESULT Begin(IQRW_MemoryBuffer& buffer)
     {
         QRW_RETURN_IF_FAILED(buffer.Invalidate());
-        return buffer.Lock(QRW_LOCK_MODIFY);
+        return LockSamples(buffer, QRW_LOCK_MODIFY);
     }
 };
 

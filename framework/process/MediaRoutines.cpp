@@ -17,6 +17,18 @@ HRESULT MakeBufferType(u32 format, u32 channelMask, i32 frames, IQRW_MemoryBuffe
     return S_OK;
 }
 
+/// The kernels write every frame that they were asked for, so a buffer that the host made smaller than `type` is no
+/// buffer for them, as one with no memory behind it would be.
+HRESULT CreateRoomFor(const QRW_AUDIOMEDIATYPE& type, IQRW_MemoryBuffer** out)
+{
+    CQRWCPP_InterfacePtr<IQRW_MemoryBuffer> buffer;
+    QRW_RETURN_IF_FAILED(CreateMemoryBuffer(&type, buffer.Put()));
+    if (!BufferHolds(buffer.Get(), type))
+        return E_OUTOFMEMORY;
+    *out = buffer.Detach();
+    return S_OK;
+}
+
 } // namespace
 
 HRESULT EnumerateChannelBits(u32 channelMask, u32* bits, i32 capacity, i32* count)
@@ -61,12 +73,26 @@ QRW_AUDIOMEDIATYPE MakeReadType(QRW_AUDIOMEDIATYPE type, i64 startFrame, i64 fra
 
 bool IsSameMediaType(const QRW_AUDIOMEDIATYPE* a, const QRW_AUDIOMEDIATYPE* b, u8 flag)
 {
-    return GetAudioFormatService()->CompareMediaTypes(a, b, flag) != FALSE;
+    IQRW_AudioFormatService* service = GetAudioFormatService();
+    return service && service->CompareMediaTypes(a, b, flag) != FALSE;
+}
+
+bool ServiceAccepts(const QRW_AUDIOMEDIATYPE& type, IQRW_MemoryBuffer* buffer)
+{
+    IQRW_AudioFormatService* service = GetAudioFormatService();
+    return service && service->CheckMediaType(&type, buffer) != FALSE;
 }
 
 bool BufferHolds(IQRW_MemoryBuffer* buffer, const QRW_AUDIOMEDIATYPE& type)
 {
-    return buffer && GetAudioFormatService()->CheckMediaType(&type, buffer) != FALSE;
+    return buffer && ServiceAccepts(type, buffer);
+}
+
+HRESULT CheckBufferHolds(IQRW_MemoryBuffer* buffer, const QRW_AUDIOMEDIATYPE& type)
+{
+    if (!GetAudioFormatService())
+        return E_UNEXPECTED;
+    return BufferHolds(buffer, type) ? S_OK : QRW_E_FORMAT_MISMATCH;
 }
 
 HRESULT DescribeMediaType(const QRW_AUDIOMEDIATYPE* type, u32* bytesPerFrame, u32* second, u32* third, u32* fourth)
@@ -90,6 +116,13 @@ HRESULT CreateAudioBuffer(u32 format, u32 channelMask, i32 frames, IQRW_MemoryBu
     QRW_AUDIOMEDIATYPE type;
     QRW_RETURN_IF_FAILED(MakeBufferType(format, channelMask, frames, out, &type));
     return CreateMemoryBuffer(&type, out);
+}
+
+HRESULT CreateFullAudioBuffer(u32 format, u32 channelMask, i32 frames, IQRW_MemoryBuffer** out)
+{
+    QRW_AUDIOMEDIATYPE type;
+    QRW_RETURN_IF_FAILED(MakeBufferType(format, channelMask, frames, out, &type));
+    return CreateRoomFor(type, out);
 }
 
 HRESULT CreateMemoryBufferOnData(const QRW_AUDIOMEDIATYPE* type, void* data, u32 byteSize, u32 p3, u32 p4, u32 flags,
@@ -123,7 +156,7 @@ HRESULT TransferObject(IQRW_MemoryBuffer* target, IQRW_ProcessRequest* source)
 HRESULT CreateBufferFor(IQRW_ProcessRequest& request, const QRW_AUDIOMEDIATYPE& type, IQRW_MemoryBuffer** out)
 {
     CQRWCPP_InterfacePtr<IQRW_MemoryBuffer> buffer;
-    QRW_RETURN_IF_FAILED(CreateMemoryBuffer(&type, buffer.Put()));
+    QRW_RETURN_IF_FAILED(CreateRoomFor(type, buffer.Put()));
     QRW_RETURN_IF_FAILED(TransferObject(buffer.Get(), &request));
     *out = buffer.Detach();
     return S_OK;

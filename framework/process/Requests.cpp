@@ -1,14 +1,17 @@
 #include "framework/process/Requests.h"
 
 #include "framework/object/ModuleGlobals.h"
+#include "framework/process/BufferLocks.h"
 #include "framework/process/MediaRoutines.h"
+
+#include <cstring>
 
 namespace QRWApiLib {
 
 bool EntryRule::Accepts(const AudioBlock& entry) const
 {
     const QRW_AUDIOMEDIATYPE& type = entry.type;
-    return type.format == QRW_FORMAT_FLOAT32 && GetAudioFormatService()->CheckMediaType(&type, entry.buffer.Get()) &&
+    return type.format == QRW_FORMAT_FLOAT32 && ServiceAccepts(type, entry.buffer.Get()) &&
            (!sampleRate || type.sampleRate == *sampleRate) && (!channelMask || type.channelMask == *channelMask) &&
            (type.flags & flags) == flags && (!needsFrames || type.frameCount > 0);
 }
@@ -64,6 +67,17 @@ HRESULT CheckAnswer(const QRW_AUDIOMEDIATYPE& asked, const QRW_AUDIOMEDIATYPE& a
     const bool fits = answer.frameCount > 0 && answer.frameCount <= asked.frameCount && answer.format == asked.format &&
                       CountChannels(answer.channelMask) == CountChannels(asked.channelMask);
     return fits || answer.frameCount == 0 ? S_OK : QRW_E_FORMAT_MISMATCH;
+}
+
+HRESULT CopySamples(const AudioBlock& answer, std::span<float> to)
+{
+    const CQRWCPP_MemoryBufferReadOnly lock(answer.buffer);
+    QRW_RETURN_IF_FAILED(lock.Result());
+    const std::span<const float> delivered = lock.Samples(answer.type);
+    if (delivered.size() > to.size())
+        return QRW_E_FORMAT_MISMATCH;
+    std::memmove(to.data(), delivered.data(), delivered.size_bytes());
+    return S_OK;
 }
 
 HRESULT ForwardEntry(IQRW_ProcessRequest& origin, const AudioBlock& entry, IQRW_ProcessRequest& into)

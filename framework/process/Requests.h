@@ -5,6 +5,7 @@
 #include "qrw/Filter.h"
 
 #include <optional>
+#include <span>
 
 namespace QRWApiLib {
 
@@ -93,6 +94,10 @@ HRESULT ReadResult(IQRW_ProcessRequest& request, AudioBlock* result);
 
 /// QRW_E_FORMAT_MISMATCH for an answer with frames that the request has no room for: too many, or of another size.
 HRESULT CheckAnswer(const QRW_AUDIOMEDIATYPE& asked, const QRW_AUDIOMEDIATYPE& answer);
+
+/// Copies the samples of an answer with frames to the start of `to`, which may lie in the same memory. One with more
+/// samples than `to` has room for is QRW_E_FORMAT_MISMATCH.
+HRESULT CopySamples(const AudioBlock& answer, std::span<float> to);
 
 /// Adds `entry` to a request that is made on behalf of `origin`, and has the host complete it.
 HRESULT ForwardEntry(IQRW_ProcessRequest& origin, const AudioBlock& entry, IQRW_ProcessRequest& into);

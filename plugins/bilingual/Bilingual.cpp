@@ -41,14 +41,16 @@ bool OfferAsMono(QRW_AUDIOMEDIATYPE& type)
     return true;
 }
 
+/// The entries that are asked for in stereo, and the only ones that an answer may come back to.
+constexpr EntryRule kMonoEntry{.channelMask = QRW_CHANNELS_MONO};
+
 /// Asks for each usable mono entry in stereo, marked with its index so that the answer finds its way back.
 HRESULT AddStereoEntries(IQRW_ProcessRequest& request, IQRW_ProcessRequest& fillRequest)
 {
-    const EntryRule rule{.channelMask = QRW_CHANNELS_MONO};
     for (i32 i = 0; i < request.GetEntryCount(); ++i) {
         AudioBlock entry;
         QRW_RETURN_IF_FAILED(ReadEntry(request, i, &entry));
-        if (!rule.Accepts(entry))
+        if (!kMonoEntry.Accepts(entry))
             continue;
         QRW_AUDIOMEDIATYPE* stereo = nullptr;
         QRW_RETURN_IF_FAILED(Made(fillRequest.AddEntryEx(&entry.type, nullptr, &stereo), stereo));
@@ -65,6 +67,9 @@ HRESULT MakeOutput(IQRW_ProcessRequest& request, const AudioBlock& input, AudioB
 {
     AudioBlock entry;
     QRW_RETURN_IF_FAILED(ReadEntry(request, i32(input.type.requesterWords[0]), &entry));
+    // The index is the source's word, and may name an entry that was never asked for, nor judged against its buffer.
+    if (!kMonoEntry.Accepts(entry))
+        return QRW_E_FORMAT_MISMATCH;
     *output = {input.type, entry.buffer};
     std::ranges::copy(entry.type.requesterWords, output->type.requesterWords);
     output->type.channelMask = entry.type.channelMask;

@@ -3,7 +3,6 @@
 #include "framework/process/BufferLocks.h"
 
 #include <algorithm>
-#include <cstring>
 
 using namespace QRWApiLib;
 
@@ -57,9 +56,5 @@ HRESULT UpstreamReader::AskInto(i64 startFrame, std::span<float> samples, i32* f
         return S_OK;
 
     // The source has answered in another buffer, which may still be a view of ours.
-    const CQRWCPP_MemoryBufferReadOnly lock(answer.buffer);
-    QRW_RETURN_IF_FAILED(lock.Result());
-    const std::span<const float> delivered = lock.Samples(answer.type);
-    std::memmove(samples.data(), delivered.data(), delivered.size_bytes());
-    return S_OK;
+    return CopySamples(answer, samples);
 }

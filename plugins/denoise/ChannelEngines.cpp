@@ -54,7 +54,7 @@ HRESULT CChannelEngines::FillEngineBlocks(const EngineInput& input, i64& filled)
         return S_OK;
     if (!m_inputBuffer) {
         QRW_RETURN_IF_FAILED(
-            CreateAudioBuffer(QRW_FORMAT_FLOAT32, input.type.channelMask, kWindowFrames, m_inputBuffer.Put()));
+            CreateFullAudioBuffer(QRW_FORMAT_FLOAT32, input.type.channelMask, kWindowFrames, m_inputBuffer.Put()));
     }
     QRW_RETURN_IF_FAILED(TransferObject(m_inputBuffer.Get(), &input.call.request));
     QRW_RETURN_IF_FAILED(EnsureRequest(m_cachedRequest));

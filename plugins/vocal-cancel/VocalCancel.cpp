@@ -45,8 +45,8 @@ public:
         if (type->channelMask != QRW_CHANNELS_STEREO)
             return S_OK;
         const bool known = type->format == QRW_FORMAT_FLOAT32 || type->format == QRW_FORMAT_INT16;
-        if (known && type->frameCount > 0 && !BufferHolds(buffer, *type))
-            return QRW_E_FORMAT_MISMATCH;
+        if (known && type->frameCount > 0)
+            QRW_RETURN_IF_FAILED(CheckBufferHolds(buffer, *type));
         // The samples are read, so the buffer must not be invalidated.
         const CQRWCPP_MemoryBufferModify lock(buffer);
         QRW_RETURN_IF_FAILED(lock.Result());

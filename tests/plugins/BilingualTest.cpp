@@ -1,6 +1,7 @@
 #include "qrw/classes/Bilingual.h"
 
-#include "tests/support/ModuleTest.h"
+#include "host/ProcessRequest.h"
+#include "tests/support/ActiveClasses.h"
 
 #include <gmock/gmock.h>
 
@@ -78,6 +79,55 @@ TEST_F(Bilingual, HandsOnAMonoAnswerAndRefusesAnyOtherLayout)
     }
     clip = Ramp(kSurround, 2);
     EXPECT_RESULT(chain.Fill(0, 2).result, QRW_E_FORMAT_MISMATCH);
+}
+
+TEST_F(Bilingual, WritesOnlyIntoAnEntryThatItAskedFor)
+{
+    Chain chain = Wire(filter, BusyClip(kStereo, 6000));
+    QRW_AUDIOMEDIATYPE mono = BlockOf(chain.Type(), 0, 2048);
+    mono.channelMask = QRW_CHANNELS_MONO;
+    QRW_AUDIOMEDIATYPE integers = mono;
+    integers.format = QRW_FORMAT_INT16;
+    // Entry 0 is never forwarded; the source's answer names, by its index word, the entry that it is for.
+    struct Case {
+        const char* why;
+        QRW_AUDIOMEDIATYPE type;
+        Ref<MemoryBuffer> buffer;
+        u32 named;
+        HRESULT result;
+    };
+    const Case cases[] = {
+        {"an entry whose buffer holds 16 frames", mono, Make<MemoryBuffer>(ledger, true, 4u, 16), 0,
+         QRW_E_FORMAT_MISMATCH},
+        {"a 16-bit entry", integers, Make<MemoryBuffer>(ledger, true, 2u, 2048), 0, QRW_E_FORMAT_MISMATCH},
+        {"the entry that was asked for", integers, Make<MemoryBuffer>(ledger, true, 2u, 2048), 1, S_OK},
+    };
+    for (const Case& named : cases) {
+        SCOPED_TRACE(named.why);
+        chain.Source().Intercept([&](IQRW_ProcessRequest& request, u32 kind) -> std::optional<HRESULT> {
+            if (kind != QRW_REQUEST_FILL)
+                return std::nullopt;
+            const QRW_AUDIOMEDIATYPE* entry = nullptr;
+            Ref<IQRW_MemoryBuffer> ignored;
+            QRW_RETURN_IF_FAILED(request.GetEntry(0, &entry, ignored.Put()));
+            QRW_AUDIOMEDIATYPE answer = *entry;
+            answer.requesterWords[0] = named.named;
+            const auto buffer = Make<MemoryBuffer>(ledger, true, BytesPerFrame(answer), i32(answer.frameCount));
+            std::ranges::fill(buffer->Floats(), 0.5f);
+            return request.SetResult(&answer, buffer.Get());
+        });
+        std::vector<float> asked(2048, 0.25f);
+        const auto request = Make<ProcessRequest>(ledger);
+        request->SetAssociatedObject(Make<AssociatedObject>(ledger).Get());
+        ASSERT_OK(request->SetDescriptor(&kAudioContent));
+        ASSERT_OK(request->AddEntry(&named.type, named.buffer.Get()));
+        ASSERT_OK(request->AddEntry(&mono, host.BufferOver(mono, asked).Get()));
+        std::ranges::fill(named.buffer->Bytes(), std::byte{0x11});
+        EXPECT_RESULT(filter->Process(request.Get(), QRW_REQUEST_FILL), named.result);
+        EXPECT_TRUE(std::ranges::all_of(named.buffer->Bytes(), [](std::byte byte) { return byte == std::byte{0x11}; }));
+        EXPECT_EQ(asked, std::vector(2048, named.result == S_OK ? 0.5f : 0.25f));
+    }
+    chain.Source().Intercept(nullptr);
 }
 
 } // namespace

@@ -1,4 +1,5 @@
-// A host whose calls answer success but leave their out-pointer empty, as every class meets it.
+// A host whose calls answer success but leave their out-pointer empty, or hand back less than was asked for, or that
+// has not yet given the module what it needs, as every class meets it.
 #include "host/BareFilter.h"
 #include "host/FormatService.h"
 #include "host/ProcessRequest.h"
@@ -23,17 +24,20 @@ public:
     }
 };
 
+/// The name that has the format service make each buffer with a quarter of the frames asked for, and none empty.
+constexpr std::string_view kQuarterBuffers = "CreateMemoryBuffer, a quarter";
+
 /// What the host, its format service and its requests share: the one call that is to come back empty, and how often it
 /// did.
 struct EmptyCall {
     std::string name;
     std::atomic<int> made = 0;
 
-    /// Runs `call`, unless it is the one to come back empty.
+    /// Runs `call`, unless it is the one to come back empty. One without a name never is.
     template <class Out, class Call>
     HRESULT Answer(std::string_view called, Out** out, Call call)
     {
-        if (called != name)
+        if (called.empty() || called != name)
             return call();
         ++made;
         *out = nullptr;
@@ -62,6 +66,12 @@ public:
     }
     HRESULT QRW_CALL CreateMemoryBuffer(const QRW_AUDIOMEDIATYPE* type, IQRW_MemoryBuffer** out) override
     {
+        if (m_empty.name == kQuarterBuffers) {
+            ++m_empty.made;
+            QRW_AUDIOMEDIATYPE quarter = *type;
+            quarter.frameCount = std::max<i64>(type->frameCount / 4, 1);
+            return m_service->CreateMemoryBuffer(&quarter, out);
+        }
         return m_empty.Answer("CreateMemoryBuffer", out, [&] { return m_service->CreateMemoryBuffer(type, out); });
     }
     HRESULT QRW_CALL CreateMemoryBufferView(const QRW_AUDIOMEDIATYPE* type, IQRW_MemoryBuffer* buffer, i32 first,
@@ -227,11 +237,10 @@ private:
     EmptyCall& m_empty;
 };
 
-class EmptyHandedHostTest : public ActiveClassTest, public testing::WithParamInterface<std::string> {
+/// The module, once StartThroughTheStandIn has run, sees the host through the stand-in.
+class ThroughTheStandIn : public ActiveClassTest {
 protected:
-    EmptyHandedHostTest() { empty.name = GetParam(); }
-
-    ~EmptyHandedHostTest() override { module.ShutDown(); }
+    ~ThroughTheStandIn() override { module.ShutDown(); }
 
     HRESULT StartThroughTheStandIn()
     {
@@ -240,6 +249,14 @@ protected:
             QRW_RETURN_IF_FAILED(module.ExternalLibrary().Initialize(&standIn, stage));
         return host.SetCpuFeatures(ProcessorFeatures());
     }
+
+    EmptyCall empty;
+    EmptyHandedHost standIn{host, empty};
+};
+
+class EmptyHandedHostTest : public ThroughTheStandIn, public testing::WithParamInterface<std::string> {
+protected:
+    EmptyHandedHostTest() { empty.name = GetParam(); }
 
     /// A class's life: made, set up and put to work. The calls that come back empty must fail it with E_POINTER.
     /// *unchanged tells whether a filter's output was its input.
@@ -274,9 +291,6 @@ protected:
         QRW_RETURN_IF_FAILED(bare->AddEntry(&block, nullptr));
         return filter->Process(bare.Get(), QRW_REQUEST_FILL);
     }
-
-    EmptyCall empty;
-    EmptyHandedHost standIn{host, empty};
 };
 
 using EmptyHandedStartUp = EmptyHandedHostTest;
@@ -317,6 +331,90 @@ TEST_P(EmptyHandedClasses, FailEachStepThatMeetsOneWithE_POINTER)
     }
     // Otherwise the table would show nothing.
     EXPECT_GT(made, 0) << "no class asks for " << empty.name;
+}
+
+class ShortHandedService : public ThroughTheStandIn, public testing::WithParamInterface<ActiveClass> {};
+
+INSTANTIATE_TEST_SUITE_P(All, ShortHandedService, testing::ValuesIn(ActiveFilters()), EachActiveClass::Name);
+
+/// A filter writes a whole block into a buffer that it has made for one, so a smaller one is refused; an analysis only
+/// reads, and reads the content in smaller pieces.
+TEST_P(ShortHandedService, BuffersAreRefusedWithE_OUTOFMEMORYOrReadInSmallerPieces)
+{
+    const ActiveClass& active = GetParam();
+    ASSERT_OK(StartThroughTheStandIn());
+    const MemoryClip clip = BusyClip(kStereo, 6000);
+    const MemoryClip expected = Render(CreateActive(active), clip);
+    empty.name = kQuarterBuffers;
+    for (const bool entryBuffer : {true, false}) {
+        SCOPED_TRACE(entryBuffer ? "with entry buffers" : "with no entry buffers");
+        const Ref<IQRW_Filter_Effect> filter = CreateActive(active);
+        Chain chain = Wire(filter, clip);
+        chain.entryBuffer = entryBuffer;
+        MemoryClip out;
+        if (const HRESULT result = chain.TryRender(&out); result != E_OUTOFMEMORY) {
+            EXPECT_OK(result);
+            // Without room for its window the noise filter leaves the content as it is, as after any failure of its
+            // search.
+            EXPECT_TRUE(SameAudio(out, active.name == "denoise" ? clip : expected));
+        }
+    }
+}
+
+/// Before the last start-up stage, and after the shut-down step that lets the host's objects go, the module has no
+/// format service to judge a buffer by.
+class WithoutTheService : public EachActiveClass {
+protected:
+    ~WithoutTheService() override { module.ShutDown(); }
+
+    /// A filter fails; an effect answers as it would for a buffer that it had to make, and the obsolete one does no
+    /// work at all.
+    void ExpectFailure(IQRW_Interface& object)
+    {
+        Ref<IQRW_Filter> filter;
+        if (FAILED(filter.Query(object))) {
+            MemoryClip clip = BusyClip(kStereo, 64);
+            const MemoryClip before = clip;
+            EXPECT_RESULT(RunEffect(object, clip), active.name == "time-tone-obsolete" ? S_OK : E_UNEXPECTED);
+            EXPECT_TRUE(SameAudio(clip, before));
+            return;
+        }
+        const MemoryClip clip = BusyClip(kStereo, 6000);
+        {
+            // A negotiation has no buffer to judge, but types to tell apart, and lists them all.
+            Chain chain = Wire(filter, clip);
+            const QRW_AUDIOMEDIATYPE type = clip.Type();
+            chain.Source().Offer({type, FloatType(type.channelMask, type.sampleRate / 2, type.frameCount),
+                                  FloatType(QRW_CHANNELS_MONO, type.sampleRate, type.frameCount)});
+            EXPECT_OK(chain.Negotiate().result);
+        }
+        for (const bool entryBuffer : {true, false}) {
+            Chain chain = Wire(filter, clip);
+            chain.entryBuffer = entryBuffer;
+            EXPECT_TRUE(FAILED(chain.TryRender())) << (entryBuffer ? "" : "with no entry buffers");
+        }
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(All, WithoutTheService, testing::ValuesIn(ActiveClasses()), WithoutTheService::Name);
+
+TEST_P(WithoutTheService, NoClassTouchesABufferAndTheEffectsAnswerE_UNEXPECTED)
+{
+    {
+        SCOPED_TRACE("after the shut-down has let the service go");
+        const NewObject made = Create(active.Clsid());
+        ASSERT_OK(active.Configure(*made.object));
+        for (u32 step = 0; step <= 3; ++step)
+            ASSERT_OK(module.ExternalLibrary().Finalize(step));
+        ExpectFailure(*made.object);
+    }
+    SCOPED_TRACE("before the last start-up stage");
+    module.ShutDown();
+    ASSERT_OK(module.ExternalLibrary().Initialize(&host, 0));
+    ASSERT_OK(module.ExternalLibrary().Initialize(&host, 1));
+    const NewObject made = Create(active.Clsid());
+    ASSERT_OK(active.Configure(*made.object));
+    ExpectFailure(*made.object);
 }
 
 /// An input that claims the debug interface and hands back nothing for it.

@@ -45,4 +45,54 @@ TEST(Buffers, CanLieOverTheCallersMemory)
     EXPECT_EQ(lock.Pointer(), samples);
 }
 
+/// A buffer with room for some frames whose host, once it is locked, gives no address for them.
+class Addressless final : public StandIn::HostObject<IQRW_MemoryBuffer> {
+public:
+    Addressless(StandIn::Ledger& ledger, i32 frames) : HostObject(ledger), m_frames(frames) {}
+
+    HRESULT QRW_CALL GetAssociatedObject(IQRW_AssociatedObject** out) override
+    {
+        *out = nullptr;
+        return S_OK;
+    }
+    HRESULT QRW_CALL SetAssociatedObject(IQRW_AssociatedObject*) override { return S_OK; }
+    HRESULT QRW_CALL CreateSubBuffer(i64, i64, i32, u32, IQRW_MemoryBuffer**) override { return E_NOTIMPL; }
+    i32 QRW_CALL GetFrameCapacity() override { return m_frames; }
+    HRESULT QRW_CALL Invalidate() override { return S_OK; }
+    HRESULT QRW_CALL Lock(u32) override
+    {
+        ++locks;
+        return S_OK;
+    }
+    HRESULT QRW_CALL Unlock() override
+    {
+        --locks;
+        return S_OK;
+    }
+    void* QRW_CALL GetPointer() override { return nullptr; }
+
+    int locks = 0;
+
+private:
+    const i32 m_frames;
+};
+
+TEST(Buffers, WithRoomButNoAddressAreNotLocked)
+{
+    AttachedHost host;
+    for (const i32 frames : {4, 0}) {
+        const auto addressless = StandIn::Make<Addressless>(host.GetLedger(), frames);
+        const BufferPtr buffer(addressless.Get());
+        {
+            const CQRWCPP_MemoryBufferReadOnly read(buffer);
+            const CQRWCPP_MemoryBufferModify modify(buffer);
+            const CQRWCPP_MemoryBufferLockInvalidateAndModify fresh(buffer);
+            // With no frames to reach there is nothing to reach through null.
+            for (const HRESULT result : {read.Result(), modify.Result(), fresh.Result()})
+                EXPECT_RESULT(result, frames > 0 ? E_POINTER : S_OK);
+        }
+        EXPECT_EQ(addressless->locks, 0);
+    }
+}
+
 } // namespace
