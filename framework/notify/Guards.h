@@ -39,6 +39,9 @@ public:
 
     HRESULT Result() const { return m_lock ? m_lock->Result() : m_bracket.Result(); }
 
+    /// Lets the lock go before the bracket ends, for what must still happen inside the change but may call out.
+    void Unlock() { m_lock.reset(); }
+
 private:
     Bracket m_bracket;
     std::optional<CQRWCPP_WriteLockGuard> m_lock;

@@ -311,6 +311,50 @@ TEST_P(Reentry, RewiringAFilterWhileItsInputChangesOnAnotherThreadEnds)
     EXPECT_EQ(chain.Source().Count().listeners, 1);
 }
 
+TEST_P(Reentry, AListenerMayReleaseTheLastReferenceOfAFilterFromInsideAChangeOfItsInput)
+{
+    const Ref<IQRW_Filter_Effect_AudioFadeIn> fade = Create(CLSID_FadeIn);
+    Ref<IQRW_Filter> gate = Create(CLSID_NoiseGate);
+    ASSERT_OK(gate->SetInputObject(0, fade.Get()));
+    const auto meddler = Meddle(*gate);
+    // The filter goes away while the change is still on its way back out through it.
+    meddler->onModify = [&](IQRW_Filter&) { gate.Reset(); };
+    FinishesInTime("a release", [&] { EXPECT_OK(fade->SetFadeLength(33)); });
+    EXPECT_FALSE(gate);
+    EXPECT_EQ(meddler->changes.load(), 1);
+    // The input no longer has the filter as a listener, and announces to nobody.
+    EXPECT_OK(fade->SetFadeLength(34));
+    EXPECT_EQ(meddler->changes.load(), 1);
+}
+
+TEST_P(Reentry, AFilterMayGoWhileAnotherThreadIsInsideItsListener)
+{
+    const Ref<IQRW_Filter_Effect_AudioFadeIn> fade = Create(CLSID_FadeIn);
+    Ref<IQRW_Filter> gate = Create(CLSID_NoiseGate);
+    ASSERT_OK(gate->SetInputObject(0, fade.Get()));
+    const auto meddler = Meddle(*gate);
+    std::promise<void> inside;
+    std::promise<void> released;
+    bool releasedMeanwhile = false;
+    meddler->onModify = [&](IQRW_Filter&) {
+        inside.set_value();
+        // Bounded, since with synchronisation on the release must wait for this thread's modification to end.
+        releasedMeanwhile = released.get_future().wait_for(3s) == std::future_status::ready;
+    };
+    FinishesInTime("a release beside a change", [&] {
+        auto changing = std::async(std::launch::async, [&] { return fade->SetFadeLength(33); });
+        inside.get_future().wait();
+        gate.Reset();
+        released.set_value();
+        EXPECT_OK(changing.get());
+    });
+    if (!GetParam()) {
+        EXPECT_TRUE(releasedMeanwhile);
+    }
+    EXPECT_OK(fade->SetFadeLength(34));
+    EXPECT_EQ(meddler->changes.load(), 1);
+}
+
 TEST_P(Reentry, AnInputThatKeepsTheListenerOfAFilterThatHasGoneReachesNothing)
 {
     const auto source = Make<KeepingSource>(ledger);
