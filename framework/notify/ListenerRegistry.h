@@ -105,6 +105,7 @@ private:
     using Snapshot = std::vector<CQRWCPP_InterfacePtr<IQRW_Notify>>;
 
     HRESULT TakeSnapshot(Snapshot& listeners);
+    HRESULT EndModifyLocked();
 
     template <class Work>
     HRESULT Reading(Work work)

@@ -311,6 +311,28 @@ TEST_P(Reentry, RewiringAFilterWhileItsInputChangesOnAnotherThreadEnds)
     EXPECT_EQ(chain.Source().Count().listeners, 1);
 }
 
+TEST_P(Reentry, ADownstreamListenerMayCallUpstreamFromInsideAnEventThatItsInputBroughtAbout)
+{
+    const Ref<IQRW_Filter_Effect_AudioFadeIn> fade = Create(CLSID_FadeIn);
+    const Ref<IQRW_Filter_Effect_AudioNoiseGate> gate = Create(CLSID_NoiseGate);
+    const auto other = Make<Meddler>(ledger);
+    const std::pair<std::string, std::function<HRESULT()>> calls[] = {
+        {"adding a listener upstream", [&] { return fade->AddNotify(other.Get()); }},
+        {"removing a listener upstream", [&] { return fade->RemoveNotify(other.Get()); }},
+        {"rewiring away from the input", [&] { return gate->SetInputObject(0, nullptr); }},
+    };
+    for (i32 round = 0; const auto& [what, call] : calls) {
+        SCOPED_TRACE(what);
+        ASSERT_OK(gate->SetInputObject(0, fade.Get()));
+        const auto meddler = Meddle(*gate);
+        HRESULT called = E_UNEXPECTED;
+        meddler->onModify = [&](IQRW_Filter&) { called = call(); };
+        FinishesInTime(what, [&] { EXPECT_OK(fade->SetFadeLength(33 + round++)); });
+        EXPECT_OK(called);
+        EXPECT_OK(gate->RemoveNotify(meddler.Get()));
+    }
+}
+
 TEST_P(Reentry, AListenerMayReleaseTheLastReferenceOfAFilterFromInsideAChangeOfItsInput)
 {
     const Ref<IQRW_Filter_Effect_AudioFadeIn> fade = Create(CLSID_FadeIn);
