@@ -377,6 +377,60 @@ TEST_P(Reentry, AFilterMayGoWhileAnotherThreadIsInsideItsListener)
     EXPECT_EQ(meddler->changes.load(), 1);
 }
 
+/// Counts its calls, and those that arrive while another is still running.
+class OverlapCounter final : public StandIn::FilterSink {
+public:
+    using FilterSink::FilterSink;
+
+    HRESULT QRW_CALL OnModify(IQRW_Filter*, u32 changeMask) override
+    {
+        overlaps += inFlight++ > 0;
+        // Long enough for a delivery on another thread to arrive meanwhile, if one can.
+        std::this_thread::sleep_for(50us);
+        heardMasks |= changeMask;
+        ++changes;
+        --inFlight;
+        return S_OK;
+    }
+
+    std::atomic<int> inFlight = 0;
+    std::atomic<int> overlaps = 0;
+    std::atomic<int> changes = 0;
+    std::atomic<u32> heardMasks = 0;
+};
+
+TEST_P(Reentry, TheChangesOfOneFilterAreDeliveredOneAtATime)
+{
+    const Ref<IQRW_Filter_Effect_AudioFadeIn> fade = Create(CLSID_FadeIn);
+    const auto heard = Listen(*fade);
+    const auto counter = Make<OverlapCounter>(ledger);
+    ASSERT_OK(fade->AddNotify(counter.Get()));
+    constexpr int kRounds = 500;
+    std::atomic<int> changed = 0;
+    FinishesInTime("two setters", [&] {
+        // Each thread's values are its own, so that every call changes the setting.
+        const auto setting = [&](i32 first) {
+            for (int round = 0; round < kRounds; ++round)
+                changed += fade->SetFadeLength(first + 2 * (round % 100)) == S_OK;
+        };
+        std::jthread one(setting, 1);
+        std::jthread two(setting, 2);
+    });
+    EXPECT_EQ(changed.load(), 2 * kRounds);
+    EXPECT_EQ(counter->overlaps.load(), 0);
+    // Changes that meet inside one modification are heard as one, but none is lost, and the listeners agree.
+    const std::vector<u32> recorded = heard->TakeChanges();
+    EXPECT_EQ(int(recorded.size()), counter->changes.load());
+    EXPECT_GE(counter->changes.load(), 1);
+    EXPECT_LE(counter->changes.load(), 2 * kRounds);
+    u32 announced = 0;
+    for (const u32 mask : recorded)
+        announced |= mask;
+    EXPECT_NE(announced, 0u);
+    EXPECT_EQ(counter->heardMasks.load(), announced);
+    EXPECT_OK(fade->RemoveNotify(counter.Get()));
+}
+
 TEST_P(Reentry, AnInputThatKeepsTheListenerOfAFilterThatHasGoneReachesNothing)
 {
     const auto source = Make<KeepingSource>(ledger);
