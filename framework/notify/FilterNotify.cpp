@@ -3,13 +3,10 @@
 #include "framework/object/Object.h"
 #include "qrw/Filter.h"
 
-#include <algorithm>
-#include <condition_variable>
 #include <map>
 #include <mutex>
 #include <optional>
-#include <thread>
-#include <vector>
+#include <utility>
 
 namespace QRWApiLib {
 
@@ -22,43 +19,53 @@ struct Parent {
 
 } // namespace
 
-/// Its parent is cleared when the filter goes, under a lock of its own; a call in progress keeps it until it returns.
+/// Its parent is cleared when the filter goes, under a lock of its own. A call in progress keeps the parent whole
+/// until it returns: the filter's deletion waits for the last of them, which then carries it out.
 class CQRWCPP_FilterNotifyUse::Sink : public CQRW_ObjectRoot<IQRW_FilterNotify, CQRWCPP_NullLockerImpl> {
 public:
     ~Sink() override;
 
-    /// The parent, and the thread noted as a user of it; nothing if the sink has been cut.
+    /// The parent, counted as in use; nothing if the sink has been cut.
     Parent Enter()
     {
         const std::scoped_lock lock(m_mutex);
         if (!m_parent.owner)
             return {};
-        try {
-            m_users.push_back(std::this_thread::get_id());
-        } catch (const std::bad_alloc&) {
-            return {};
-        }
+        ++m_users;
         return m_parent;
     }
 
+    /// Ends a successful Enter. The last call out of a cut sink deletes its filter, if the filter has gone meanwhile;
+    /// that may release the sink too, so nothing here touches it afterwards.
     void Leave()
     {
+        FilterDeletion deletion;
         {
             const std::scoped_lock lock(m_mutex);
-            m_users.erase(std::ranges::find(m_users, std::this_thread::get_id()));
+            if (--m_users > 0 || !m_deletion.remove)
+                return;
+            deletion = std::exchange(m_deletion, {});
         }
-        m_idle.notify_all();
+        deletion.remove(deletion.filter);
     }
 
     void Cut()
     {
-        std::unique_lock lock(m_mutex);
+        // Nobody waits here: a call still inside may need a lock that the cutting thread holds.
+        const std::scoped_lock lock(m_mutex);
         m_parent = {};
-        // The calls of this thread are the ones that it is returning through, and must not be waited for.
-        m_idle.wait(lock, [&] {
-            return std::ranges::all_of(m_users,
-                                       [](std::thread::id user) { return user == std::this_thread::get_id(); });
-        });
+    }
+
+    void Delete(const FilterDeletion& deletion)
+    {
+        {
+            const std::scoped_lock lock(m_mutex);
+            if (m_users > 0) {
+                m_deletion = deletion;
+                return;
+            }
+        }
+        deletion.remove(deletion.filter);
     }
 
     HRESULT QRW_CALL GetSynchronizedObject(IQRW_SynchronizedObject** out) override
@@ -120,9 +127,9 @@ private:
     }
 
     std::mutex m_mutex;
-    std::condition_variable m_idle;
     Parent m_parent{};
-    std::vector<std::thread::id> m_users; // A thread that calls through it again is noted again.
+    i32 m_users = 0; // Calls inside the parent, nested ones counted.
+    FilterDeletion m_deletion{};
 };
 
 namespace {
@@ -159,6 +166,11 @@ HRESULT CreateFilterNotify(IQRWCPP_FilterNotifyOwner& owner, IQRW_SynchronizedOb
 void CutFilterNotify(IQRW_FilterNotify& listener)
 {
     static_cast<Sink&>(listener).Cut();
+}
+
+void DeleteAfterFilterNotify(IQRW_FilterNotify& listener, const FilterDeletion& deletion)
+{
+    static_cast<Sink&>(listener).Delete(deletion);
 }
 
 CQRWCPP_FilterNotifyUse::CQRWCPP_FilterNotifyUse(const IQRW_Notify* listener)

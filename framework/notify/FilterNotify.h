@@ -20,12 +20,22 @@ protected:
 /// cut it off before they go, and from then on it answers every call without reaching them.
 HRESULT CreateFilterNotify(IQRWCPP_FilterNotifyOwner& owner, IQRW_SynchronizedObject& target, IQRW_FilterNotify** out);
 
-/// Waits for the calls that other threads are making through the listener, and lets none reach its owner again. An
+/// Lets no call reach the listener's owner again, and waits for none: those already inside go on to their end. An
 /// input that kept it, having refused to remove it, may go on calling it.
 void CutFilterNotify(IQRW_FilterNotify& listener);
 
-/// For the length of one visit to a listener: if it was made here, its target without a reference, which cannot be
-/// cut off meanwhile. A listener of the host's is not ours, and a cut one has no target.
+/// How to delete a filter whose listener has been cut.
+struct FilterDeletion {
+    void* filter = nullptr;
+    void (*remove)(void* filter) = nullptr;
+};
+
+/// Deletes the filter at once, or, while calls made through its cut listener are still inside it, as the last of them
+/// returns, on that thread.
+void DeleteAfterFilterNotify(IQRW_FilterNotify& listener, const FilterDeletion& deletion);
+
+/// For the length of one visit to a listener: if it was made here, its target without a reference, which is not
+/// deleted meanwhile. A listener of the host's is not ours, and a cut one has no target.
 class CQRWCPP_FilterNotifyUse {
 public:
     /// The listener itself, known only where it is made.

@@ -5,7 +5,7 @@
 #include "framework/object/ScopeGuard.h"
 #include "qrw/SynchronizedObject.h"
 
-#include <optional>
+#include <utility>
 
 namespace QRWApiLib {
 
@@ -31,17 +31,30 @@ using CQRWCPP_ForbidModifyManager =
 template <class Bracket>
 class CQRWCPP_WriteScopeT {
 public:
-    CQRWCPP_WriteScopeT(IQRW_SynchronizedObject& object, CQRWCPP_ReaderWriterLockImpl& lock) : m_bracket(&object)
+    CQRWCPP_WriteScopeT(IQRW_SynchronizedObject& object, CQRWCPP_ReaderWriterLockImpl& lock)
+        : m_bracket(&object), m_result(m_bracket.Result())
     {
-        if (SUCCEEDED(m_bracket.Result()))
-            m_lock.emplace(lock);
+        if (SUCCEEDED(m_result))
+            m_result = lock.LockWrite();
+        if (SUCCEEDED(m_result))
+            m_locked = &lock;
     }
 
-    HRESULT Result() const { return m_lock ? m_lock->Result() : m_bracket.Result(); }
+    ~CQRWCPP_WriteScopeT() { Unlock(); }
+
+    HRESULT Result() const { return m_result; }
+
+    /// Lets the lock go before the bracket ends, for what must still happen inside the change but may call out.
+    void Unlock()
+    {
+        if (m_locked)
+            std::exchange(m_locked, nullptr)->UnlockWrite();
+    }
 
 private:
     Bracket m_bracket;
-    std::optional<CQRWCPP_WriteLockGuard> m_lock;
+    HRESULT m_result;
+    CQRWCPP_ReaderWriterLockImpl* m_locked = nullptr;
 };
 
 /// For a change that listeners are to hear of.

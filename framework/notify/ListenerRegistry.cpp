@@ -185,6 +185,34 @@ void CQRWCPP_NotifyManager::RollBackValidation(Listeners::const_iterator stopper
 
 HRESULT CQRWCPP_NotifyManager::PropagateEndModify()
 {
+    // Each end may deliver that object's changes to its own listeners, who may call back here, so the ends go out with
+    // the lock free. The copy and the flag change together: a listener added later does not join, and one removed
+    // later is not ended by its removal, so each in the copy is ended here once.
+    Snapshot listeners;
+    const HRESULT copied = Reading([&] {
+        listeners.reserve(m_listeners.size());
+        for (const auto& [key, registration] : m_listeners)
+            listeners.push_back(registration.reference);
+        m_validatedBy = std::thread::id();
+        return S_OK;
+    });
+    if (FAILED(copied))
+        return EndModifyLocked();
+    HRESULT firstFailure = S_OK;
+    for (const auto& listener : listeners) {
+        const HRESULT result = CatchExceptions([&] {
+            const Target target(*listener);
+            return target.Get() ? target.Get()->EndModify() : S_FALSE;
+        });
+        if (FAILED(result) && SUCCEEDED(firstFailure))
+            firstFailure = result;
+    }
+    return firstFailure;
+}
+
+HRESULT CQRWCPP_NotifyManager::EndModifyLocked()
+{
+    // Without memory for the copy, no listener may be left inside the modification: they are ended under the lock.
     return Reading([&] {
         HRESULT firstFailure = S_OK;
         for (const auto& entry : m_listeners) {

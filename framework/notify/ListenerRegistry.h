@@ -14,10 +14,12 @@
 
 namespace QRWApiLib {
 
-/// Each walk visits each listener once, in ascending order of address. The walks of the modify protocol hold the owner
-/// lock for reading, and adding and removing hold it for writing. Events go out from a copy of the listeners with the
-/// lock free, so that a listener may add or remove listeners from inside any event: one that has been removed hears
-/// nothing more, and one that has been added hears the next event.
+/// Each walk visits each listener once, in ascending order of address. The walks that take the listeners' objects into
+/// a modification, and back out of one that failed, hold the owner lock for reading, and adding and removing hold it
+/// for writing. Events, the ends of modifications and the requests to detach go out from a copy of the listeners with
+/// the lock free, so that a listener may add or remove listeners from inside any of them: one that has been removed
+/// hears nothing more, and one that has been added hears the next event. The copy costs an allocation and a reference
+/// on each listener for each event; a buffer kept for it would have to serve nested and concurrent events at once.
 class CQRWCPP_NotifyManager {
 public:
     CQRWCPP_NotifyManager(const CQRWCPP_NotifyManager&) = delete;
@@ -29,7 +31,8 @@ public:
     /// As AddNotify, but answers S_FALSE and adds nothing where the listener's object would have to join another
     /// thread's modification, whoever the listener belongs to.
     HRESULT TryAddNotify(IQRW_Notify* listener);
-    /// With `detach` each listener is first asked to remove itself, and the first refusal ends the call.
+    /// With `detach` each listener is first asked to remove itself, with the owner lock free, and the first refusal
+    /// ends the call.
     HRESULT RemoveAllNotifies(bool detach);
 
     /// A refusal takes the earlier listeners out again.
@@ -37,7 +40,7 @@ public:
     HRESULT PropagateLeaveModify();
     /// After a refusal or *retry no listener is left inside the modification.
     HRESULT PropagateValidateModify(BOOL* retry);
-    /// Ends the modification of every listener, and answers the first failure.
+    /// Ends the modification of every listener, with the owner lock free, and answers the first failure.
     HRESULT PropagateEndModify();
 
     CQRWCPP_ReaderWriterLockImpl& OwnerLock() { return m_ownerLock; }
@@ -52,7 +55,8 @@ protected:
     };
 
     /// The synchronised object behind a listener, if it has one, for the length of one visit. One of our own filters
-    /// is had without a reference: should that turn out to be the last, the filter would go away inside the visit.
+    /// is had without a reference, and is not deleted before the visit ends: a reference, should it turn out to be
+    /// the last, would finalise the filter inside the visit.
     class Target {
     public:
         explicit Target(IQRW_Notify& listener);
@@ -105,6 +109,7 @@ private:
     using Snapshot = std::vector<CQRWCPP_InterfacePtr<IQRW_Notify>>;
 
     HRESULT TakeSnapshot(Snapshot& listeners);
+    HRESULT EndModifyLocked();
 
     template <class Work>
     HRESULT Reading(Work work)

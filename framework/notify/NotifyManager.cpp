@@ -1,5 +1,6 @@
 #include "framework/notify/NotifyManager.h"
 
+#include <new>
 #include <utility>
 
 namespace QRWApiLib {
@@ -62,6 +63,44 @@ std::optional<HRESULT> CQRWCPP_ModifyNotifyManager::EndModify()
 }
 
 HRESULT CQRWCPP_ModifyNotifyManager::FireNotify(u32 changeMask)
+{
+    const std::thread::id self = std::this_thread::get_id();
+    bool nested = false;
+    {
+        const CCriticalSectionLock lock(m_stateSection);
+        nested = m_deliverer == self;
+        if (!nested && m_deliverer != std::thread::id()) {
+            try {
+                m_queuedMasks.push_back(changeMask);
+            } catch (const std::bad_alloc&) {
+                m_unqueuedMask = m_unqueuedMask.value_or(0) | changeMask;
+            }
+            return S_OK;
+        }
+        m_deliverer = self;
+    }
+    if (nested)
+        return DeliverNotify(changeMask);
+    HRESULT result = DeliverNotify(changeMask);
+    for (;;) {
+        {
+            const CCriticalSectionLock lock(m_stateSection);
+            if (!m_queuedMasks.empty()) {
+                changeMask = m_queuedMasks.front();
+                m_queuedMasks.pop_front();
+            } else if (m_unqueuedMask) {
+                changeMask = *std::exchange(m_unqueuedMask, std::nullopt);
+            } else {
+                m_deliverer = std::thread::id();
+                return result;
+            }
+        }
+        // The failures of the others' changes are not this caller's.
+        DeliverNotify(changeMask);
+    }
+}
+
+HRESULT CQRWCPP_ModifyNotifyManager::DeliverNotify(u32 changeMask)
 {
     return SendToEach([&](IQRW_Notify& listener) {
         const Target target(listener);

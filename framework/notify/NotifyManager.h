@@ -3,7 +3,9 @@
 
 #include "framework/notify/ListenerRegistry.h"
 
+#include <deque>
 #include <optional>
+#include <thread>
 
 namespace QRWApiLib {
 
@@ -24,13 +26,20 @@ protected:
     virtual HRESULT CallOnModify(IQRW_Notify& listener, u32 changeMask) = 0;
 
 private:
+    /// One delivery at a time, in the order of the changes, and nobody waits for it: a thread that finds another's
+    /// delivery running leaves its change to that thread, which sends it before it stops. On the delivering thread, a
+    /// change reported from inside the delivery goes straight out, as it always has.
     HRESULT FireNotify(u32 changeMask);
+    HRESULT DeliverNotify(u32 changeMask);
 
     const u32 m_allChanges;
-    // Held for no call out: a delivery waits for nobody, so deliveries on two threads may overlap.
+    // Held for no call out.
     CCriticalSection m_stateSection;
     i32 m_openModifications = 0;
     std::optional<u32> m_pendingMask;
+    std::thread::id m_deliverer; // Of the delivery in progress, if any.
+    std::deque<u32> m_queuedMasks;
+    std::optional<u32> m_unqueuedMask; // What could not be queued for lack of memory, merged, to go last.
 };
 
 template <class Sender, class INotify, u32 kAllChanges>

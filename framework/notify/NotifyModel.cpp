@@ -145,8 +145,8 @@ HRESULT CQRWCPP_NotifyModel::EndModify()
     const std::optional<HRESULT> delivered = m_manager.EndModify();
     if (!delivered)
         return E_INVALIDARG;
-    // The modification is closed whatever the listeners said, so nobody may be left inside it.
-    const CQRWCPP_ReadLockGuard lock(m_manager.OwnerLock());
+    // The modification is closed whatever the listeners said, so nobody may be left inside it. The listeners' ends go
+    // out with the owner lock free too, since each may deliver its own object's changes.
     const HRESULT ended = m_syncOff ? S_OK : CatchExceptions([&] { return EndWithHost(); });
     return FAILED(*delivered) ? *delivered : ended;
 }

@@ -11,26 +11,27 @@ CQRWCPP_ReaderWriterLockImpl::Reader* CQRWCPP_ReaderWriterLockImpl::FindReader(s
     return found != m_byThread.end() ? &*found : nullptr;
 }
 
-HRESULT CQRWCPP_ReaderWriterLockImpl::AddReader()
+void CQRWCPP_ReaderWriterLockImpl::AddReader()
 {
     const std::thread::id thread = std::this_thread::get_id();
     if (Reader* reader = FindReader(thread)) {
         ++reader->second;
     } else {
+        // A read never fails, since callers rely on that. Without the memory to note it, the reader is only counted:
+        // the lock still holds, and all that is lost is the refusal of a write that this thread may ask for meanwhile.
         try {
             m_byThread.emplace_back(thread, 1);
         } catch (const std::bad_alloc&) {
-            return E_OUTOFMEMORY;
         }
     }
     ++m_readers;
-    return S_OK;
 }
 
 HRESULT CQRWCPP_ReaderWriterLockImpl::LockRead()
 {
     const CCriticalSectionLock lock(m_section);
-    return AddReader();
+    AddReader();
+    return S_OK;
 }
 
 HRESULT CQRWCPP_ReaderWriterLockImpl::UnlockRead()
@@ -87,7 +88,7 @@ HRESULT CQRWCPP_ReaderWriterLockImpl::UnlockWrite()
 HRESULT CQRWCPP_ReaderWriterLockImpl::DowngradeWriteLock()
 {
     // The read lock is noted before the write lock goes, so that nobody can write in between.
-    QRW_RETURN_IF_FAILED(AddReader());
+    AddReader();
     return UnlockWrite();
 }
 

@@ -32,7 +32,7 @@ inline constexpr HRESULT QRWCPP_E_LOCK_HELD_FOR_READING = HRESULT(0x8007046B);
 /// so a thread never waits for itself: a reader that asks to write is refused at once.
 class CQRWCPP_ReaderWriterLockImpl {
 public:
-    /// Fails only for lack of memory to note the reader, and then holds nothing.
+    /// Never fails, as DowngradeWriteLock does not.
     HRESULT LockRead();
     HRESULT UnlockRead();
     /// QRWCPP_E_LOCK_HELD_FOR_READING for a reader; else fails only when it has to wait and cannot make the event to
@@ -46,7 +46,7 @@ private:
 
     /// Under m_section.
     Reader* FindReader(std::thread::id thread);
-    HRESULT AddReader();
+    void AddReader();
     bool IsWrittenByThisThread() const { return m_writer.load() == std::this_thread::get_id(); }
 
     CCriticalSection m_section; // A writer keeps everyone out by holding this.

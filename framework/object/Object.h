@@ -16,6 +16,7 @@ namespace QRWApiLib {
 struct IQRWCPP_Finalize {
     /// Lets go of other objects while this one is still whole. After a failure the object is never destroyed.
     virtual HRESULT Finalize() = 0;
+    /// Deletes the finalised object, at once unless calls are still running inside it.
     virtual void Destroy() = 0;
 
 protected:
@@ -42,7 +43,7 @@ public:
     }
 
     HRESULT Finalize() override { return S_OK; }
-    void Destroy() final { delete this; }
+    void Destroy() override { delete this; }
 
 protected:
     /// The second step of creation. Constructors only set defaults: whatever can fail, or needs `param`, goes here.

@@ -40,6 +40,11 @@ public:
         return Base::Finalize();
     }
 
+    void Destroy() final
+    {
+        m_filter.Delete({this, [](void* self) { static_cast<CQRW_FilterT*>(self)->Base::Destroy(); }});
+    }
+
 protected:
     /// `enabledId` is the class's own key for the enable flag.
     CQRW_FilterT(const ClassDescription& description, const GUID& enabledId)

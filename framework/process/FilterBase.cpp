@@ -40,6 +40,14 @@ void CQRW_FilterBase::Finalize()
         CutFilterNotify(*m_sink);
 }
 
+void CQRW_FilterBase::Delete(const FilterDeletion& deletion)
+{
+    if (m_sink)
+        DeleteAfterFilterNotify(*m_sink, deletion);
+    else
+        deletion.remove(deletion.filter);
+}
+
 HRESULT CQRW_FilterBase::GetName(QRW_CHAR* name) const
 {
     if (!name)
@@ -96,28 +104,37 @@ HRESULT CQRW_FilterBase::SetInputObject(u32 index, IQRW_Filter* input)
 {
     if (index >= QRW_MAX_INPUTS)
         return E_INVALIDARG;
-    // Released once the scope has ended: its last reference would finalise it, and that calls out.
-    InputPtr leaver;
-    const CQRWCPP_ModifyScope scope(m_self, m_lock);
+    CQRWCPP_ModifyScope scope(m_self, m_lock);
     QRW_RETURN_IF_FAILED(scope.Result());
-    InputPtr& slot = m_inputs[index];
-    if (slot.Get() == input)
-        return S_OK;
-    // Asked first, so that the refusal does not cost the filter the input that it has.
-    if (input && m_model.WouldCloseCycle(input))
-        return E_INVALIDARG;
-    QRW_RETURN_IF_FAILED(Disconnect(slot, leaver));
-    return input ? Connect(slot, *input) : S_OK;
+    // Released inside the change but with the lock free: its last reference would finalise it, and that calls out.
+    InputPtr leaver;
+    const HRESULT result = [&] {
+        InputPtr& slot = m_inputs[index];
+        if (slot.Get() == input)
+            return S_OK;
+        // Asked first, so that the refusal does not cost the filter the input that it has.
+        if (input && m_model.WouldCloseCycle(input))
+            return E_INVALIDARG;
+        QRW_RETURN_IF_FAILED(Disconnect(slot, leaver));
+        return input ? Connect(slot, *input) : S_OK;
+    }();
+    scope.Unlock();
+    return result;
 }
 
 HRESULT CQRW_FilterBase::ClearInputObjects()
 {
-    std::array<InputPtr, QRW_MAX_INPUTS> leavers;
-    const CQRWCPP_ModifyScope scope(m_self, m_lock);
+    CQRWCPP_ModifyScope scope(m_self, m_lock);
     QRW_RETURN_IF_FAILED(scope.Result());
-    for (u32 index = 0; index < QRW_MAX_INPUTS; ++index)
-        QRW_RETURN_IF_FAILED(Disconnect(m_inputs[index], leavers[index]));
-    return S_OK;
+    // As in SetInputObject.
+    std::array<InputPtr, QRW_MAX_INPUTS> leavers;
+    const HRESULT result = [&] {
+        for (u32 index = 0; index < QRW_MAX_INPUTS; ++index)
+            QRW_RETURN_IF_FAILED(Disconnect(m_inputs[index], leavers[index]));
+        return S_OK;
+    }();
+    scope.Unlock();
+    return result;
 }
 
 HRESULT CQRW_FilterBase::Connect(InputPtr& slot, IQRW_Filter& input)

@@ -48,6 +48,8 @@ public:
     HRESULT Initialize(const QRW_CHAR* name);
     /// Lets go of every input.
     void Finalize();
+    /// After Finalize: deletes the filter, at once or as the last call that its inputs are making into it returns.
+    void Delete(const FilterDeletion& deletion);
 
     HRESULT GetName(QRW_CHAR* name) const;
     HRESULT SetName(const QRW_CHAR* name);

@@ -311,6 +311,126 @@ TEST_P(Reentry, RewiringAFilterWhileItsInputChangesOnAnotherThreadEnds)
     EXPECT_EQ(chain.Source().Count().listeners, 1);
 }
 
+TEST_P(Reentry, ADownstreamListenerMayCallUpstreamFromInsideAnEventThatItsInputBroughtAbout)
+{
+    const Ref<IQRW_Filter_Effect_AudioFadeIn> fade = Create(CLSID_FadeIn);
+    const Ref<IQRW_Filter_Effect_AudioNoiseGate> gate = Create(CLSID_NoiseGate);
+    const auto other = Make<Meddler>(ledger);
+    const std::pair<std::string, std::function<HRESULT()>> calls[] = {
+        {"adding a listener upstream", [&] { return fade->AddNotify(other.Get()); }},
+        {"removing a listener upstream", [&] { return fade->RemoveNotify(other.Get()); }},
+        {"rewiring away from the input", [&] { return gate->SetInputObject(0, nullptr); }},
+    };
+    for (i32 round = 0; const auto& [what, call] : calls) {
+        SCOPED_TRACE(what);
+        ASSERT_OK(gate->SetInputObject(0, fade.Get()));
+        const auto meddler = Meddle(*gate);
+        HRESULT called = E_UNEXPECTED;
+        meddler->onModify = [&](IQRW_Filter&) { called = call(); };
+        FinishesInTime(what, [&] { EXPECT_OK(fade->SetFadeLength(33 + round++)); });
+        EXPECT_OK(called);
+        EXPECT_OK(gate->RemoveNotify(meddler.Get()));
+    }
+}
+
+TEST_P(Reentry, AListenerMayReleaseTheLastReferenceOfAFilterFromInsideAChangeOfItsInput)
+{
+    const Ref<IQRW_Filter_Effect_AudioFadeIn> fade = Create(CLSID_FadeIn);
+    Ref<IQRW_Filter> gate = Create(CLSID_NoiseGate);
+    ASSERT_OK(gate->SetInputObject(0, fade.Get()));
+    const auto meddler = Meddle(*gate);
+    // The filter goes away while the change is still on its way back out through it.
+    meddler->onModify = [&](IQRW_Filter&) { gate.Reset(); };
+    FinishesInTime("a release", [&] { EXPECT_OK(fade->SetFadeLength(33)); });
+    EXPECT_FALSE(gate);
+    EXPECT_EQ(meddler->changes.load(), 1);
+    // The input no longer has the filter as a listener, and announces to nobody.
+    EXPECT_OK(fade->SetFadeLength(34));
+    EXPECT_EQ(meddler->changes.load(), 1);
+}
+
+TEST_P(Reentry, AFilterMayGoWhileAnotherThreadIsInsideItsListener)
+{
+    const Ref<IQRW_Filter_Effect_AudioFadeIn> fade = Create(CLSID_FadeIn);
+    Ref<IQRW_Filter> gate = Create(CLSID_NoiseGate);
+    ASSERT_OK(gate->SetInputObject(0, fade.Get()));
+    const auto meddler = Meddle(*gate);
+    std::promise<void> inside;
+    std::promise<void> released;
+    bool releasedMeanwhile = false;
+    meddler->onModify = [&](IQRW_Filter&) {
+        inside.set_value();
+        // Bounded, since with synchronisation on the release must wait for this thread's modification to end.
+        releasedMeanwhile = released.get_future().wait_for(3s) == std::future_status::ready;
+    };
+    FinishesInTime("a release beside a change", [&] {
+        auto changing = std::async(std::launch::async, [&] { return fade->SetFadeLength(33); });
+        inside.get_future().wait();
+        gate.Reset();
+        released.set_value();
+        EXPECT_OK(changing.get());
+    });
+    if (!GetParam()) {
+        EXPECT_TRUE(releasedMeanwhile);
+    }
+    EXPECT_OK(fade->SetFadeLength(34));
+    EXPECT_EQ(meddler->changes.load(), 1);
+}
+
+/// Counts its calls, and those that arrive while another is still running.
+class OverlapCounter final : public StandIn::FilterSink {
+public:
+    using FilterSink::FilterSink;
+
+    HRESULT QRW_CALL OnModify(IQRW_Filter*, u32 changeMask) override
+    {
+        overlaps += inFlight++ > 0;
+        // Long enough for a delivery on another thread to arrive meanwhile, if one can.
+        std::this_thread::sleep_for(50us);
+        heardMasks |= changeMask;
+        ++changes;
+        --inFlight;
+        return S_OK;
+    }
+
+    std::atomic<int> inFlight = 0;
+    std::atomic<int> overlaps = 0;
+    std::atomic<int> changes = 0;
+    std::atomic<u32> heardMasks = 0;
+};
+
+TEST_P(Reentry, TheChangesOfOneFilterAreDeliveredOneAtATime)
+{
+    const Ref<IQRW_Filter_Effect_AudioFadeIn> fade = Create(CLSID_FadeIn);
+    const auto heard = Listen(*fade);
+    const auto counter = Make<OverlapCounter>(ledger);
+    ASSERT_OK(fade->AddNotify(counter.Get()));
+    constexpr int kRounds = 500;
+    std::atomic<int> changed = 0;
+    FinishesInTime("two setters", [&] {
+        // Each thread's values are its own, so that every call changes the setting.
+        const auto setting = [&](i32 first) {
+            for (int round = 0; round < kRounds; ++round)
+                changed += fade->SetFadeLength(first + 2 * (round % 100)) == S_OK;
+        };
+        std::jthread one(setting, 1);
+        std::jthread two(setting, 2);
+    });
+    EXPECT_EQ(changed.load(), 2 * kRounds);
+    EXPECT_EQ(counter->overlaps.load(), 0);
+    // Changes that meet inside one modification are heard as one, but none is lost, and the listeners agree.
+    const std::vector<u32> recorded = heard->TakeChanges();
+    EXPECT_EQ(int(recorded.size()), counter->changes.load());
+    EXPECT_GE(counter->changes.load(), 1);
+    EXPECT_LE(counter->changes.load(), 2 * kRounds);
+    u32 announced = 0;
+    for (const u32 mask : recorded)
+        announced |= mask;
+    EXPECT_NE(announced, 0u);
+    EXPECT_EQ(counter->heardMasks.load(), announced);
+    EXPECT_OK(fade->RemoveNotify(counter.Get()));
+}
+
 TEST_P(Reentry, AnInputThatKeepsTheListenerOfAFilterThatHasGoneReachesNothing)
 {
     const auto source = Make<KeepingSource>(ledger);

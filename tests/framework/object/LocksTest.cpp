@@ -63,14 +63,25 @@ TEST_F(ReaderWriterLock, EveryWaitingWriterWakesWhenTheLastReaderLeaves)
 
 TEST_F(ReaderWriterLock, AWriterWithNothingToWaitOnHoldsNothing)
 {
-    ASSERT_OK(m_lock.LockRead());
+    // The reader is another thread's, so that the writer gets as far as waiting for it.
+    std::promise<void> held;
+    std::promise<void> letGo;
+    const Pending reader = std::async(std::launch::async, [&] {
+        const CQRWCPP_ReadLockGuard reading(m_lock);
+        EXPECT_OK(reading.Result());
+        held.set_value();
+        letGo.get_future().wait();
+    });
+    held.get_future().wait();
     {
         const EventsCannotBeMade failing;
         const CQRWCPP_WriteLockGuard writing(m_lock);
         EXPECT_TRUE(IsSystemFailure(writing.Result())) << std::hex << u32(writing.Result());
+        EXPECT_NE(writing.Result(), QRWCPP_E_LOCK_HELD_FOR_READING);
         EXPECT_TRUE(GetsThrough(Reader())) << "the section is free";
     }
-    ASSERT_OK(m_lock.UnlockRead());
+    letGo.set_value();
+    EXPECT_TRUE(GetsThrough(reader));
     EXPECT_TRUE(GetsThrough(Writer()));
 }
 
