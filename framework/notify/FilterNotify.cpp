@@ -73,10 +73,10 @@ public:
         if (!out)
             return E_POINTER;
         *out = nullptr;
-        // Without a parent, the listener takes no part in any modification.
+        // Without a parent, or with one that is going, the listener takes no part in any modification.
         return Forward([&](const Parent& parent) {
-                   parent.target->AddRef();
-                   *out = parent.target;
+                   if (parent.owner->AddTargetRef())
+                       *out = parent.target;
                    return S_OK;
                })
             .value_or(S_OK);

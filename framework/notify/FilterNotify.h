@@ -7,6 +7,8 @@ namespace QRWApiLib {
 
 /// Where the events of a filter's inputs end up.
 struct IQRWCPP_FilterNotifyOwner {
+    /// Adds a reference to the listener's target, unless its last reference has gone.
+    virtual bool AddTargetRef() = 0;
     virtual HRESULT DetachNotifyFromInput(IQRW_Filter* sender) = 0;
     virtual HRESULT OnInputModify(IQRW_Filter* sender, u32 changeMask) = 0;
     virtual HRESULT ForwardInputStatus(IQRW_Filter* sender, const QRW_CHAR* text, u32 length, u32 kind,

@@ -18,6 +18,9 @@ struct IQRWCPP_Finalize {
     virtual HRESULT Finalize() = 0;
     /// Deletes the finalised object, at once unless calls are still running inside it.
     virtual void Destroy() = 0;
+    /// Adds a reference unless the last one has gone. An object that is being finalised is never taken up again:
+    /// whoever got it back would hold it past its deletion.
+    virtual bool AddRefUnlessReleased() = 0;
 
 protected:
     ~IQRWCPP_Finalize() = default;
@@ -44,6 +47,12 @@ public:
 
     HRESULT Finalize() override { return S_OK; }
     void Destroy() override { delete this; }
+    // Where the count is kept elsewhere, as in a part of another object, adding one is all that can be asked.
+    bool AddRefUnlessReleased() override
+    {
+        this->AddRef();
+        return true;
+    }
 
 protected:
     /// The second step of creation. Constructors only set defaults: whatever can fail, or needs `param`, goes here.
@@ -104,19 +113,39 @@ public:
 
     u32 QRW_CALL AddRef() override { return u32(++m_references); }
 
+    bool AddRefUnlessReleased() override
+    {
+        for (i32 held = m_references; held > 0;) {
+            if (m_references.compare_exchange_weak(held, held + 1))
+                return true;
+        }
+        return false;
+    }
+
     u32 QRW_CALL Release() override
     {
         if (m_references == 0)
             return 0;
         const i32 left = --m_references;
-        // Finalize may add and drop references itself; the flag keeps that from finalising a second time.
-        if (left == 0 && !m_finalized.exchange(true) && SUCCEEDED(static_cast<IQRWCPP_Finalize*>(this)->Finalize()))
+        if (left != 0)
+            return u32(left);
+        // While Finalize runs, the count stays far below zero, so that the references it adds and drops itself
+        // never let AddRefUnlessReleased take the object up again. A plain AddRef that came first keeps it alive.
+        if (i32 none = 0; !m_references.compare_exchange_strong(none, kFinalizing))
+            return 0;
+        // The flag keeps a failed finalisation from being tried a second time.
+        if (!m_finalized.exchange(true) && SUCCEEDED(static_cast<IQRWCPP_Finalize*>(this)->Finalize())) {
             this->Destroy();
-        return u32(left);
+            return 0;
+        }
+        m_references -= kFinalizing;
+        return 0;
     }
 
 private:
     CQRW_Object() = default;
+
+    static constexpr i32 kFinalizing = -(1 << 30);
 
     std::atomic<i32> m_references = 1;
     std::atomic<bool> m_finalized = false;

@@ -27,6 +27,8 @@ struct IQRWCPP_FilterClass {
     virtual HRESULT ProcessRequest(const FilterCall& call) = 0;
     /// Reports an input's change as the filter's own.
     virtual HRESULT OnInputModify(u32 changeMask) = 0;
+    /// Adds a reference to the filter unless its last one has gone.
+    virtual bool AddRefUnlessReleased() = 0;
 
     /// Under the write lock: before the first run opens, and after the last has closed or the first has failed.
     virtual HRESULT OnPrepareProcess() { return S_OK; }
@@ -71,6 +73,7 @@ public:
 private:
     using InputPtr = CQRWCPP_InterfacePtr<IQRW_Filter>;
 
+    bool AddTargetRef() override { return m_class.AddRefUnlessReleased(); }
     HRESULT DetachNotifyFromInput(IQRW_Filter* sender) override;
     HRESULT OnInputModify(IQRW_Filter* sender, u32 changeMask) override;
     HRESULT ForwardInputStatus(IQRW_Filter* sender, const QRW_CHAR* text, u32 length, u32 kind, BOOL* cancel) override;

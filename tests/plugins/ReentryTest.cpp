@@ -377,6 +377,29 @@ TEST_P(Reentry, AFilterMayGoWhileAnotherThreadIsInsideItsListener)
     EXPECT_EQ(meddler->changes.load(), 1);
 }
 
+TEST_P(Reentry, AnInputThatAsksForAFilterWhileItGoesDoesNotGetItBack)
+{
+    Chain chain = Wire(Ref<IQRW_Filter>(Create(CLSID_FadeIn)), Constant(kMono, 1000, 0.5f));
+    chain.EndRun();
+    FinishesInTime(
+        "changes beside releases",
+        [&] {
+            // The source asks each listener for its object as it announces; a filter whose last reference is going
+            // at that moment must not be handed back, or the source would hold it past its deletion.
+            std::atomic<bool> going = true;
+            std::jthread announcing([&] {
+                while (going)
+                    chain.Source().Announce(QRW_CHANGE_STRUCTURE);
+            });
+            for (const auto end = std::chrono::steady_clock::now() + 1s; std::chrono::steady_clock::now() < end;) {
+                const Ref<IQRW_Filter> gate = Create(CLSID_NoiseGate);
+                EXPECT_OK(gate->SetInputObject(0, &chain.Source()));
+            }
+            going = false;
+        },
+        30s);
+}
+
 /// Counts its calls, and those that arrive while another is still running.
 class OverlapCounter final : public StandIn::FilterSink {
 public:

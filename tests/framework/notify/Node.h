@@ -136,6 +136,7 @@ protected:
     }
 
 private:
+    bool AddTargetRef() final { return AddRefUnlessReleased(); }
     HRESULT DetachNotifyFromInput(IQRW_Filter* sender) final { return sender->RemoveNotify(sink.Get()); }
 
     HRESULT OnInputModify(IQRW_Filter*, u32 changeMask) final
