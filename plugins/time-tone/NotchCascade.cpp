@@ -25,13 +25,15 @@ PreciseBiquad DesignPrecisely(const NotchCascade::Settings& settings, i32 sample
 }
 
 /// Rounding moves a section's poles off its zeros. A notch narrower than that gap lets the tone through and makes the
-/// cascade resonate beside it, or puts a pole outside the unit circle so that it grows without bound. In floats that
-/// happens within some tens of hertz of 0 at common rates, and mains hum at 96 kHz with a Q of 100 loses only 6 dB;
-/// in doubles only with a Q above 10^11 or below 10^-11.
+/// cascade resonate beside it, or puts a pole outside the unit circle so that it grows without bound. The gain is that
+/// of the cascade at its poles, which is 1 in an exact notch.
 template <class Coefficients>
-bool BlowsUp(const Coefficients& c, i32 stageCount)
+bool BlowsUp(const Coefficients& c, i32 stageCount, double greatestGain)
 {
-    constexpr double kGreatestGain = 1.122; // 1 dB
+    // A cosine that rounds to 1 or -1 leaves a pole at about 1 or -1 that may lie just outside the circle. The estimate
+    // below, made for a pair of complex poles, would read it as harmless.
+    if (std::abs(c.b1) == 2.0)
+        return true;
     const double a1 = double(c.a0Reciprocal) * c.a1;
     const double a2 = double(c.a0Reciprocal) * c.a2;
     const double poleCosine = -a1 / (1.0 + a2);
@@ -40,13 +42,20 @@ bool BlowsUp(const Coefficients& c, i32 stageCount)
     // It would be 0 in an exact notch. The section's highest gain is its hypotenuse with 1.
     const double gainAtPoles =
         c.a0Reciprocal * (2.0 * poleCosine + c.b1) / ((1.0 - a2) * std::sqrt(1.0 - poleCosine * poleCosine));
-    return std::pow(std::hypot(1.0, gainAtPoles), stageCount) > kGreatestGain;
+    return std::pow(std::hypot(1.0, gainAtPoles), stageCount) > greatestGain;
 }
 
-/// Whether the sections in floats, as they are designed everywhere else, make a stable cascade.
+/// Whether the sections in floats, as they are designed everywhere else, make a stable cascade. Where they do they are
+/// the design, even where doubles would notch more deeply.
 bool FloatsHold(const NotchCascade::Settings& settings, i32 sampleRate)
 {
-    return !BlowsUp(Design(settings, sampleRate).Coefficients(), settings.stageCount);
+    return !BlowsUp(Design(settings, sampleRate).Coefficients(), settings.stageCount, 10.0);
+}
+
+/// Doubles stand in only where they make the notch as designed, within a decibel.
+bool DoublesHold(const NotchCascade::Settings& settings, i32 sampleRate)
+{
+    return !BlowsUp(DesignPrecisely(settings, sampleRate).GetCoefficients(), settings.stageCount, 1.122);
 }
 
 } // namespace
@@ -54,8 +63,7 @@ bool FloatsHold(const NotchCascade::Settings& settings, i32 sampleRate)
 bool NotchCascade::Settings::NotchAt(i32 sampleRate) const
 {
     // No stream holds a tone at half its rate or above.
-    return 2 * frequencyHz < sampleRate && (FloatsHold(*this, sampleRate) ||
-                                            !BlowsUp(DesignPrecisely(*this, sampleRate).GetCoefficients(), stageCount));
+    return 2 * frequencyHz < sampleRate && (FloatsHold(*this, sampleRate) || DoublesHold(*this, sampleRate));
 }
 
 bool NotchCascade::Settings::Reaches(i64 frame, i32 sampleRate) const

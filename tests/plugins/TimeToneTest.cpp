@@ -161,8 +161,11 @@ TEST_F(TimeTone, NotchesANarrowLowToneWhereFloatSectionsWouldRing)
     const struct {
         i32 rate, frequency, stages;
         double q;
-    } cases[] = {{192000, 60, 10, 100.0}, {192000, 50, 10, 100.0}, {48000, 40, 100, 100.0},
-                 {48000, 6, 10, 10.0},    {96000, 50, 10, 100.0},  {192000, 7, 10, 10.0}};
+    } cases[] = {{192000, 60, 10, 100.0},
+                 {192000, 50, 10, 100.0},
+                 {48000, 40, 100, 100.0},
+                 {48000, 6, 10, 10.0},
+                 {192000, 7, 10, 10.0}};
     for (const auto& [rate, frequency, stages, q] : cases) {
         SCOPED_TRACE(testing::Message() << frequency << " Hz at " << rate << " with Q " << q << ", " << stages);
         ASSERT_OK(filter->SetStageCount(stages));
@@ -176,6 +179,25 @@ TEST_F(TimeTone, NotchesANarrowLowToneWhereFloatSectionsWouldRing)
         };
         EXPECT_LT(level(frequency), 0.1);
         EXPECT_NEAR(20.0 * std::log10(level(1000.0)), 0.0, 1.0);
+    }
+}
+
+TEST_F(TimeTone, NeverRaisesALowToneWhereTheFloatCosineRoundsToOne)
+{
+    // There a float section has a pole at about 1, which grows. The notch as designed lets no tone out louder.
+    const struct {
+        i32 rate, stages;
+        double q, hertz;
+    } cases[] = {{44100, 1, 2.0, 1.0}, {32000, 1, 100.0, 1.0}, {48000, 1, 10.0, 0.5}};
+    ASSERT_OK(filter->SetFrequency(1));
+    // The growth is slow: over ten seconds it takes a tone at 0.5 to a peak of 6 or more.
+    ASSERT_OK(filter->SetDuration(10000));
+    for (const auto& [rate, stages, q, hertz] : cases) {
+        SCOPED_TRACE(testing::Message() << hertz << " Hz at " << rate << " with Q " << q << ", " << stages);
+        ASSERT_OK(filter->SetStageCount(stages));
+        ASSERT_OK(filter->SetQ(q));
+        const MemoryClip tone = Sine(kMono.At(rate), 10 * rate, hertz);
+        EXPECT_LT(Peak(Render(filter, tone)), 1.05 * Peak(tone));
     }
 }
 
