@@ -1,6 +1,7 @@
 #include "qrw/classes/Bilingual.h"
 
 #include "framework/process/Filter.h"
+#include "framework/process/ScratchPool.h"
 #include "plugins/Classes.h"
 
 using namespace QRWApiLib;
@@ -124,7 +125,8 @@ private:
 
     HRESULT NegotiateMediaTypes(const FilterCall& call, Content&) override
     {
-        return KeepFloatMediaTypes(call, m_negotiationRequest, OfferAsMono);
+        auto request = m_negotiationRequests.Borrow();
+        return KeepFloatMediaTypes(call, *request, OfferAsMono);
     }
 
     HRESULT RenderBlock(const FilterCall& call, Content& content) override
@@ -159,12 +161,12 @@ private:
 
     HRESULT ReleaseProcessResources() override
     {
-        m_negotiationRequest.Reset();
+        m_negotiationRequests.Clear();
         return CQRW_ContentFilterT::ReleaseProcessResources();
     }
 
     i32 m_mode = kMode.initial;
-    RequestPtr m_negotiationRequest;
+    CQRWCPP_ScratchPoolT<RequestPtr> m_negotiationRequests;
 };
 
 } // namespace

@@ -3,6 +3,7 @@
 
 #include "base/ExtendedPrecision.h"
 #include "framework/process/Filter.h"
+#include "framework/process/ScratchPool.h"
 
 namespace QRWApiLib {
 
@@ -48,11 +49,15 @@ protected:
 
     float Exponent() const { return float(m_exponent); }
 
-    HRESULT OfferFloatTypes(const FilterCall& call) { return KeepFloatMediaTypes(call, m_negotiationRequest); }
+    HRESULT OfferFloatTypes(const FilterCall& call)
+    {
+        auto request = m_negotiationRequests.Borrow();
+        return KeepFloatMediaTypes(call, *request);
+    }
 
     HRESULT ReleaseProcessResources() override
     {
-        m_negotiationRequest.Reset();
+        m_negotiationRequests.Clear();
         return Base::ReleaseProcessResources();
     }
 
@@ -68,7 +73,7 @@ private:
     const FadeSettings& m_settings;
     i32 m_lengthMs = m_settings.length.initial;
     double m_exponent = m_settings.curve.initial;
-    RequestPtr m_negotiationRequest;
+    CQRWCPP_ScratchPoolT<RequestPtr> m_negotiationRequests;
 };
 
 } // namespace QRWApiLib

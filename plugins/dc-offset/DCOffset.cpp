@@ -1,6 +1,7 @@
 #include "qrw/classes/DCOffset.h"
 
 #include "framework/process/AnalyzingFilter.h"
+#include "framework/process/ScratchPool.h"
 #include "plugins/Classes.h"
 #include "plugins/dc-offset/HighPassStream.h"
 #include "plugins/dc-offset/Offsets.h"
@@ -103,7 +104,8 @@ private:
     HRESULT RenderSubtracted(const FilterCall& call, Content& content, const EntryRule& rule)
     {
         AudioBlock block;
-        QRW_RETURN_IF_FAILED(PullInPlace(call, m_pullRequest, rule, &block));
+        auto pullRequest = m_pullRequests.Borrow();
+        QRW_RETURN_IF_FAILED(PullInPlace(call, *pullRequest, rule, &block));
         if (block.type.frameCount == 0)
             return S_OK;
         ChannelValues offsets;
@@ -132,7 +134,8 @@ private:
             content.highPass.emplace(entry.type, m_cutoffHz);
         if (content.highPass->PassesThrough())
             return call.PassThrough();
-        return content.highPass->Fill(call, m_pullRequest, entry, content.format->frameCount);
+        auto pullRequest = m_pullRequests.Borrow();
+        return content.highPass->Fill(call, *pullRequest, entry, content.format->frameCount);
     }
 
     /// The means must be those of the layout and rate in which the source really answers.
@@ -168,7 +171,7 @@ private:
 
     HRESULT ReleaseProcessResources() override
     {
-        m_pullRequest.Reset();
+        m_pullRequests.Clear();
         return CQRW_AnalyzingFilterT::ReleaseProcessResources();
     }
 
@@ -176,7 +179,7 @@ private:
     i32 m_mode = kMode.initial;
     double m_offset = kOffset.initial;
     i32 m_cutoffHz = kCutoff.initial;
-    RequestPtr m_pullRequest;
+    CQRWCPP_ScratchPoolT<RequestPtr> m_pullRequests;
 };
 
 } // namespace

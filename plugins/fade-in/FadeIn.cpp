@@ -27,7 +27,8 @@ private:
     HRESULT RenderBlock(const FilterCall& call)
     {
         AudioBlock block;
-        QRW_RETURN_IF_FAILED(PullInPlace(call, m_pullRequest, {}, &block));
+        auto pullRequest = m_pullRequests.Borrow();
+        QRW_RETURN_IF_FAILED(PullInPlace(call, *pullRequest, {}, &block));
         const i64 fadeFrames = FadeFrames(block.type.sampleRate);
         const i64 start = block.type.startFrame;
         if (start >= fadeFrames)
@@ -46,11 +47,11 @@ private:
 
     HRESULT ReleaseProcessResources() override
     {
-        m_pullRequest.Reset();
+        m_pullRequests.Clear();
         return CQRW_FadeFilterT::ReleaseProcessResources();
     }
 
-    RequestPtr m_pullRequest;
+    CQRWCPP_ScratchPoolT<RequestPtr> m_pullRequests;
 };
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "qrw/classes/NoiseGate.h"
 
 #include "framework/process/Filter.h"
+#include "framework/process/ScratchPool.h"
 #include "plugins/Classes.h"
 #include "plugins/gate/Gate.h"
 
@@ -62,7 +63,8 @@ private:
 
     HRESULT NegotiateMediaTypes(const FilterCall& call, Content&) override
     {
-        return KeepFloatMediaTypes(call, m_negotiationRequest);
+        auto request = m_negotiationRequests.Borrow();
+        return KeepFloatMediaTypes(call, *request);
     }
 
     HRESULT RenderBlock(const FilterCall& call, Content& content) override
@@ -82,13 +84,13 @@ private:
     // The items stay, so that a run which goes on where the last one stopped finds the gates as they were.
     HRESULT ReleaseProcessResources() override
     {
-        m_negotiationRequest.Reset();
+        m_negotiationRequests.Clear();
         return S_OK;
     }
 
     double m_threshold = kThreshold.initial;
     double m_holdTime = kHoldTime.initial;
-    RequestPtr m_negotiationRequest;
+    CQRWCPP_ScratchPoolT<RequestPtr> m_negotiationRequests;
 };
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "framework/object/ModuleGlobals.h"
 #include "framework/process/Filter.h"
+#include "framework/process/ScratchPool.h"
 #include "plugins/Classes.h"
 #include "plugins/common/TimeToneSettings.h"
 #include "plugins/time-tone/NotchCascade.h"
@@ -103,6 +104,7 @@ private:
         if (!settings.NotchAt(entry.type.sampleRate))
             return call.PassThrough();
 
+        auto kept = m_kept.Borrow();
         // Once the crossfade is over the source is still read ahead by the delay, because a source that keeps a
         // running state takes a request that goes back for a seek, and starts again.
         if (!content.IsContinuedBy(entry.type)) {
@@ -112,13 +114,13 @@ private:
                 return call.PassThrough();
             }
             content.cascade.emplace(settings, CountChannels(entry.type.channelMask), i32{entry.type.sampleRate});
-            m_kept.buffer.Reset();
+            kept->buffer.Reset();
         }
-        return FillBlock(call, content, entry);
+        return FillBlock(call, content, entry, *kept);
     }
 
     // Whatever can fail comes before the cascade moves on, so that a failed block can be asked for again.
-    HRESULT FillBlock(const FilterCall& call, Content& content, AudioBlock& entry)
+    HRESULT FillBlock(const FilterCall& call, Content& content, AudioBlock& entry, AudioBlock& kept)
     {
         // The source is read ahead by the cascade's delay. A new cascade needs the frames before those too, and what
         // it makes of them is dropped.
@@ -128,10 +130,10 @@ private:
         QRW_AUDIOMEDIATYPE input = entry.type;
         input.startFrame += delay - leadIn;
         input.frameCount += leadIn;
-        QRW_RETURN_IF_FAILED(PrepareKeptBuffer(call, input));
+        QRW_RETURN_IF_FAILED(PrepareKeptBuffer(call, input, kept));
         i64 framesRead = 0;
-        QRW_RETURN_IF_FAILED(ReadIntoKeptBuffer(call, content, input, &framesRead));
-        const CQRWCPP_MemoryBufferModify inputLock(m_kept.buffer);
+        QRW_RETURN_IF_FAILED(ReadIntoKeptBuffer(call, content, input, kept, &framesRead));
+        const CQRWCPP_MemoryBufferModify inputLock(kept.buffer);
         QRW_RETURN_IF_FAILED(inputLock.Result());
 
         if (!entry.buffer)
@@ -151,19 +153,19 @@ private:
         return S_OK;
     }
 
-    HRESULT PrepareKeptBuffer(const FilterCall& call, const QRW_AUDIOMEDIATYPE& input)
+    HRESULT PrepareKeptBuffer(const FilterCall& call, const QRW_AUDIOMEDIATYPE& input, AudioBlock& kept)
     {
-        if (!m_kept.buffer || m_kept.type.channelMask != input.channelMask ||
-            m_kept.buffer->GetFrameCapacity() < input.frameCount) {
-            m_kept = {input};
-            QRW_RETURN_IF_FAILED(CreateBufferFor(call.request, input, m_kept.buffer.Put()));
+        if (!kept.buffer || kept.type.channelMask != input.channelMask ||
+            kept.buffer->GetFrameCapacity() < input.frameCount) {
+            kept = {input};
+            QRW_RETURN_IF_FAILED(CreateBufferFor(call.request, input, kept.buffer.Put()));
         }
-        return m_kept.buffer->Invalidate();
+        return kept.buffer->Invalidate();
     }
 
     /// Reads the frames of `input` piece by piece, as far as the content has them.
     HRESULT ReadIntoKeptBuffer(const FilterCall& call, Content& content, const QRW_AUDIOMEDIATYPE& input,
-                               i64* framesRead)
+                               const AudioBlock& kept, i64* framesRead)
     {
         QRW_RETURN_IF_FAILED(EnsureRequest(content.fillRequest));
         const ScopedInterfaceHolder holder(content.fillRequest);
@@ -175,7 +177,7 @@ private:
             const QRW_AUDIOMEDIATYPE piece = MakeReadType(input, input.startFrame + *framesRead, frames - *framesRead);
             BufferPtr view;
             QRW_RETURN_IF_FAILED(
-                Made(GetAudioFormatService()->CreateMemoryBufferView(&input, m_kept.buffer.Get(), i32(*framesRead),
+                Made(GetAudioFormatService()->CreateMemoryBufferView(&input, kept.buffer.Get(), i32(*framesRead),
                                                                      i32(piece.frameCount), view.Put()),
                      view));
             QRW_RETURN_IF_FAILED(request.ClearEntries());
@@ -204,7 +206,7 @@ private:
 
     HRESULT ReleaseProcessResources() override
     {
-        m_kept.buffer.Reset();
+        m_kept.Clear();
         return CQRW_ContentFilterT::ReleaseProcessResources();
     }
 
@@ -212,8 +214,8 @@ private:
     i32 m_duration = kDuration.initial;
     i32 m_crossfade = kCrossfade.initial;
     i32 m_frequency = kFrequency.initial;
-    double m_q = kQ.initial; // Always a value that a float holds.
-    AudioBlock m_kept;       // Where the source's frames arrive, for every content in turn.
+    double m_q = kQ.initial;                 // Always a value that a float holds.
+    CQRWCPP_ScratchPoolT<AudioBlock> m_kept; // Where the source's frames arrive, for every content in turn.
 };
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "qrw/classes/FadeIn.h"
 #include "qrw/classes/NoiseGate.h"
 #include "qrw/classes/Normalize.h"
+#include "tests/support/ActiveClasses.h"
 #include "tests/support/ModuleTest.h"
 
 #include <thread>
@@ -73,6 +74,66 @@ TEST_F(ChainThreads, LockingModifyingSavingAndListeningAtOnceAllFinish)
     }
     EXPECT_EQ(host.HeldObjects(), 0);
     EXPECT_EQ(Get(normalize, &IQRW_Filter_Effect_AudioNormalize::GetTargetPeak), 50.0 + (kRounds - 1) % 50);
+}
+
+// Two threads of a host read one filter at once, each through a gate of its own and with a content key of its own. With
+// synchronisation off nothing but the filter itself keeps the two requests apart.
+class TwoReaders : public ActiveClassTest, public testing::WithParamInterface<ActiveClass> {
+protected:
+    TwoReaders() : ActiveClassTest({.synchronize = false, .strict = true})
+    {
+        for (IQRW_Filter* gate : {gate1.Get(), gate2.Get()})
+            EXPECT_OK(SetSetting(*gate, SETTING_Filter_Enabled, BOOL(FALSE)));
+        chain2.key.Tag = 1;
+    }
+
+    /// Runs `work` for each chain on a thread of its own, `rounds` times over.
+    template <class Work>
+    void AtOnce(int rounds, Work work)
+    {
+        const auto loop = [&](Chain& chain) {
+            for (int round = 0; round < rounds; ++round)
+                work(chain);
+        };
+        const std::jthread threads[] = {std::jthread(loop, std::ref(chain1)), std::jthread(loop, std::ref(chain2))};
+    }
+
+    const ActiveClass& active = GetParam();
+    const Ref<IQRW_Filter_Effect> filter = CreateActive(active);
+    const Ref<IQRW_Filter> gate1 = Create(CLSID_NoiseGate);
+    const Ref<IQRW_Filter> gate2 = Create(CLSID_NoiseGate);
+    Chain chain1 = Wire({filter, gate1}, BusyClip(kStereo, 4000));
+    Chain chain2 = Wire({filter, gate2}, BusyClip(kStereo, 4000));
+};
+INSTANTIATE_TEST_SUITE_P(All, TwoReaders, testing::ValuesIn(ActiveFilters()), EachActiveClass::Name);
+
+TEST_P(TwoReaders, EachRendersWhatItWouldAlone)
+{
+    MemoryClip alone, again;
+    ASSERT_OK(chain1.TryRender(&alone, 1024));
+    ASSERT_OK(chain1.TryRender(&again, 1024));
+    // Where renders one after another already differ, as the noise reduction's do, only failures and faults can show.
+    const bool repeats = SameAudio(again, alone);
+    std::atomic<int> failed = 0, differ = 0;
+    AtOnce(200, [&](Chain& chain) {
+        MemoryClip out;
+        if (FAILED(chain.TryRender(&out, 1024)))
+            ++failed;
+        else if (!SameAudio(out, alone))
+            ++differ;
+    });
+    EXPECT_EQ(failed.load(), 0);
+    EXPECT_TRUE(!repeats || differ == 0) << differ << " renders differ";
+}
+
+TEST_P(TwoReaders, EachNegotiatesOneType)
+{
+    std::atomic<int> bad = 0;
+    AtOnce(10000, [&](Chain& chain) {
+        const Negotiation negotiated = chain.Negotiate();
+        bad += FAILED(negotiated.result) || negotiated.types.size() != 1;
+    });
+    EXPECT_EQ(bad.load(), 0);
 }
 
 } // namespace
