@@ -189,16 +189,17 @@ private:
             if (answer.type.frameCount == 0)
                 break;
             if (answer.buffer.Get() != view.Get())
-                QRW_RETURN_IF_FAILED(KeepAnswer(answer, input, *framesRead));
+                QRW_RETURN_IF_FAILED(KeepAnswer(answer, input, kept, *framesRead));
             *framesRead += answer.type.frameCount;
         }
         return S_OK;
     }
 
     /// The source has answered in another buffer than the view that it was given, perhaps in another view of ours.
-    HRESULT KeepAnswer(const AudioBlock& answer, const QRW_AUDIOMEDIATYPE& input, i64 firstFrame)
+    static HRESULT KeepAnswer(const AudioBlock& answer, const QRW_AUDIOMEDIATYPE& input, const AudioBlock& kept,
+                              i64 firstFrame)
     {
-        const CQRWCPP_MemoryBufferModify lock(m_kept.buffer);
+        const CQRWCPP_MemoryBufferModify lock(kept.buffer);
         QRW_RETURN_IF_FAILED(lock.Result());
         const std::span<float> room = lock.Samples(input);
         return CopySamples(answer, room.subspan(std::size_t(firstFrame) * CountChannels(input.channelMask)));
