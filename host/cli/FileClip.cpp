@@ -24,6 +24,9 @@ constexpr i64 kLookBackFrames = 4096;
 /// From this size up a system call costs less than a copy.
 constexpr std::size_t kDirectReadBytes = 16384;
 
+constexpr char kCompressedFromPipe[] =
+    "a compressed stream must come from a file, not a pipe, since its length is measured first";
+
 /// Seeking in other files is slow, and in some it does not give the same samples again.
 bool SeeksFreely(const SF_INFO& info)
 {
@@ -143,15 +146,22 @@ SoundFile Open(const std::string& path, SF_INFO& info)
         throw Failure(path, "is a device, not a sound file");
     if (std::filesystem::is_directory(path, unknown))
         throw Failure(path, "is a folder, not a sound file");
+    if (path == "-" && fcntl(STDIN_FILENO, F_GETFD) < 0)
+        throw Failure(path, "standard input is closed");
     SoundFile file(sf_open(path.c_str(), SFM_READ, &info), sf_close);
     if (!file) {
+        // The library's reader of FLAC seeks while it opens a stream, and then speaks only of lost sync.
+        const std::string reason = SoundFileError(nullptr);
+        if (!std::filesystem::is_regular_file(path == "-" ? "/dev/stdin" : path, unknown) &&
+            reason.starts_with("flac "))
+            throw Failure(path, kCompressedFromPipe);
         // The library's own words for these speak of its structures, not of the file.
         const WaveHeader wave = ReadWaveHeader(path);
         if (wave.sampleRate == 0)
             throw Failure(path, "its sample rate is 0");
         if (wave.channels == 0)
             throw Failure(path, "it has no channels");
-        throw Failure(path, SoundFileError(nullptr));
+        throw Failure(path, reason);
     }
     return file;
 }
@@ -166,8 +176,12 @@ FileClip::FileClip(std::string path) : m_path(std::move(path)), m_file(Open(m_pa
     // A file that was encoded into a pipe has no length, or, as an MPEG stream, one guessed from its first frame.
     const bool mpeg = m_info.seekable && (m_info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG;
     const sf_count_t announced = m_info.frames;
-    if (mpeg || announced == SF_COUNT_MAX)
+    if (mpeg || announced == SF_COUNT_MAX) {
+        // The stream would have to be read again from its start.
+        if (!m_info.seekable)
+            throw Failure(m_path, kCompressedFromPipe);
         MeasureLength();
+    }
     if (mpeg && m_info.frames == announced && MpegGoesOnAfter(m_path, announced))
         throw Failure(m_path, "is longer than it announces, and would be read only in part");
     // The library reads a file that was cut short as far as it goes, and says nothing.
@@ -233,7 +247,8 @@ HRESULT FileClip::ReadFile(i64 firstFrame, std::span<float> samples)
     if (!m_error.empty())
         return E_FAIL;
     if (firstFrame != m_filePosition && sf_seek(m_file.get(), firstFrame, SEEK_SET) != firstFrame) {
-        m_error = "cannot seek: " + SoundFileError(m_file.get());
+        m_error = m_info.seekable ? "cannot seek: " + SoundFileError(m_file.get())
+                                  : "this command reads its input twice, so it needs a file, not a pipe";
         return E_FAIL;
     }
     const sf_count_t count = sf_read_float(m_file.get(), samples.data(), sf_count_t(samples.size()));

@@ -145,6 +145,26 @@ bool SameFile(const std::string& a, const std::string& b)
     return Resolve(a) == Resolve(b);
 }
 
+bool IsStandardInput(const std::string& path)
+{
+    if (path == "-")
+        return true;
+    // Only the folders are resolved: the last link of such a name leads to the file that standard input has open.
+    std::error_code error;
+    const std::filesystem::path descriptors = std::filesystem::canonical("/proc/self/fd", error);
+    std::filesystem::path name = std::filesystem::absolute(path, error);
+    for (int link = 0; link < 8 && !error; ++link) {
+        name = std::filesystem::weakly_canonical(name.parent_path(), error) / name.filename();
+        if (name.parent_path() == descriptors)
+            return name.filename() == "0";
+        if (!std::filesystem::is_symlink(name, error))
+            return false;
+        const std::filesystem::path target = std::filesystem::read_symlink(name, error);
+        name = target.is_absolute() ? target : name.parent_path() / target;
+    }
+    return false;
+}
+
 std::string Outputs::Latest(const std::string& path) const
 {
     const auto target = Resolve(path);

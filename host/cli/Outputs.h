@@ -45,6 +45,10 @@ private:
 /// Whether two names stand for one file, however they are spelt: through a link, or as a second hard link.
 bool SameFile(const std::string& a, const std::string& b);
 
+/// Whether the name stands for the descriptor of standard input itself, and not for whatever file that has open: "-",
+/// or a spelling of /dev/stdin.
+bool IsStandardInput(const std::string& path);
+
 class Outputs {
 public:
     PendingFile& Add(const std::string& path) { return m_files.emplace_back(path); }

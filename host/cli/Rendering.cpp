@@ -287,6 +287,9 @@ void BlendFiles(const Session& session, const std::string& a, const std::string&
     const auto effect = step.As<IQRW_Effect_WaveBlendEffect>();
     if (!effect)
         throw Failure(name, "not a blend effect; use 'qrwhost render'");
+    // Both would read one stream, each taking what the other needs.
+    if (IsStandardInput(a) && IsStandardInput(b))
+        throw Failure(b, "standard input can be only one of the inputs");
     CheckSavedFiles({&step}, {a, b}, out);
     step.ApplyItems(session.outputs);
 

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <ranges>
 #include <type_traits>
 
@@ -95,6 +96,21 @@ double NumberIn(u32 type, const std::vector<u8>& bytes)
     return value;
 }
 
+/// Whether the file holds something that a saved state put there: it is missing, empty, or begins as a state does.
+bool MayHoldState(const std::string& path)
+{
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error) || std::filesystem::file_size(path, error) == 0)
+        return true;
+    const std::vector<u8> state = EncodeState({});
+    constexpr std::size_t kMarkBytes = 4;
+    u8 head[kMarkBytes];
+    const std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
+    // One that cannot be read is left for the writing to report.
+    return !file || (std::fread(head, 1, kMarkBytes, file.get()) == kMarkBytes &&
+                     std::memcmp(head, state.data(), kMarkBytes) == 0);
+}
+
 } // namespace
 
 std::string NumberText(double value)
@@ -121,6 +137,8 @@ void CheckSavedFiles(const std::vector<const Step*>& steps, const std::vector<st
                 if (SameFile(file, other))
                     throw Failure(file, "cannot hold two saved states");
             }
+            if (!MayHoldState(file))
+                throw Failure(file, "is not a saved state, so it stays");
             saved.push_back(file);
         }
     }
@@ -163,44 +181,68 @@ Step::Item Step::Parse(std::string_view text) const
 void Step::ApplyItems(Outputs& outputs) const
 {
     // The settings that the user gave, each with its latest item. A later value can move an earlier one, and some
-    // are only used once other settings allow it, so each is checked against the step as it is left. A state that
-    // is loaded, or an analysis, settles the values before it.
-    std::vector<const Item*> given;
+    // are only used once other settings allow it. A state that is loaded, or an analysis, settles the values before
+    // it, so only those after it are read back. Each must still be used: by the step as it is left, or by an
+    // analysis that ran while it was in use and kept its value, as a target that the analysis measures against.
+    std::vector<const Item*> held, given;
     for (const Item& item : m_items) {
         switch (item.kind) {
         case Item::Kind::Set:
             Set(item);
-            std::erase_if(given, [&](const Item* earlier) { return earlier->setting == item.setting; });
-            CheckStillHeld(given, item);
+            for (std::vector<const Item*>* list : {&held, &given})
+                std::erase_if(*list, [&](const Item* earlier) { return earlier->setting == item.setting; });
+            CheckStillHeld(held, item);
+            held.push_back(&item);
             given.push_back(&item);
             break;
         case Item::Kind::Load:
             Load(item.text, outputs);
-            given.clear();
+            held.clear();
             break;
         case Item::Kind::Save:
             Save(outputs.Add(item.text));
             break;
-        case Item::Kind::Analyze:
+        case Item::Kind::Analyze: {
+            std::vector<const Item*> inUse;
+            std::ranges::copy_if(given, std::back_inserter(inUse), [&](const Item* each) { return InUse(*each); });
             Check(m_class.analysis->analyze(*m_object, kAudioContent), item.text, "the analysis failed");
-            given.clear();
+            // A value that the analysis replaced was its result, not what it went by.
+            std::erase_if(given, [&](const Item* each) { return std::ranges::count(inUse, each) && Holds(*each); });
+            held.clear();
             break;
+        }
         }
     }
     for (const Item* item : given)
         CheckUsed(*item->setting);
 }
 
+bool Step::InUse(const Item& item) const
+{
+    QRWCPP_SETTINGDATADESC descriptor{};
+    const std::string name(item.setting->name);
+    Check(m_object->GetSettingDescriptor(&item.setting->key, &descriptor), name, "has no descriptor");
+    return descriptor.enabled && !descriptor.readOnly;
+}
+
+bool Step::Holds(const Item& item) const
+{
+    const CatalogueSetting& setting = *item.setting;
+    if (setting.writeOnly)
+        return true;
+    const double wanted = NumberIn(TypeOf(setting), item.value), kept = Value(setting);
+    return kept == wanted || float(kept) == float(wanted);
+}
+
 void Step::CheckStillHeld(const std::vector<const Item*>& given, const Item& latest) const
 {
     for (const Item* item : given) {
         const CatalogueSetting& setting = *item->setting;
-        if (setting.writeOnly)
-            continue;
-        const double wanted = NumberIn(TypeOf(setting), item->value), kept = Value(setting);
-        if (kept != wanted && float(kept) != float(wanted))
+        if (!Holds(*item)) {
+            const double wanted = NumberIn(TypeOf(setting), item->value), kept = Value(setting);
             throw Failure(Name(), std::string(setting.name) + " " + NumberText(wanted) + " became " + NumberText(kept) +
                                       " when " + std::string(latest.setting->name) + " was set");
+        }
     }
 }
 

@@ -46,6 +46,10 @@ private:
     Item Parse(std::string_view text) const;
     void Set(const Item& item) const;
     /// Raises Failure for a value that the user gave and that the latest item changed.
+    /// Whether the item's setting is enabled and writable, so that what the step does goes by it.
+    bool InUse(const Item& item) const;
+    /// Whether the step still holds the item's value.
+    bool Holds(const Item& item) const;
     void CheckStillHeld(const std::vector<const Item*>& given, const Item& latest) const;
     /// Raises Failure for a setting that the step, as it is left, does not use.
     void CheckUsed(const CatalogueSetting& setting) const;

@@ -378,12 +378,21 @@ TEST_F(Tool, RefusesWhatItCannotHonourAndSaysWhoAndWhy)
     fs::create_symlink("in.wav", Path("link.wav"));
     fs::create_symlink("out.wav", Path("out-link.wav"));
     fs::create_directory(Path("adir"));
+    // Longer than the window through which a file is read, so that a second pass has to go back in the file.
+    Write("long.wav", Noise(kStereo, 50000));
+    Write("in.flac", Noise(kStereo, 1000), SF_FORMAT_FLAC | SF_FORMAT_PCM_16);
+    Write("in.ogg", Noise(kStereo, 1000), SF_FORMAT_OGG | SF_FORMAT_VORBIS);
     Run("describe normalize:save=state");
+    Run("describe level:save=level.state");
     const auto before = Folder();
+    const auto piped = [](const std::string& name) {
+        return "mkfifo ../pipe && { timeout 20 sh -c 'cat " + name + " >../pipe' & }";
+    };
 
     const struct {
         const char* arguments;
         const char* complaint;
+        std::string setUp = "true";
     } cases[] = {
         // A saved state would replace a file of the command, however it is spelt.
         {"render in.wav out.wav level:save=in.wav", "in.wav: is an input of this command, which a saved state would "
@@ -396,6 +405,7 @@ TEST_F(Tool, RefusesWhatItCannotHonourAndSaysWhoAndWhy)
         {"render in.wav out.wav level:save=new normalize:save=../work/new", "../work/new: cannot hold two saved "
                                                                             "states"},
         {"describe normalize:save=state,save=./state", "./state: cannot hold two saved states"},
+        {"describe level:save=b.wav", "b.wav: is not a saved state, so it stays"},
         {"render - out.wav level:save=in.wav <in.wav", "in.wav: is an input of this command, which a saved state would "
                                                        "replace"},
         {"blend - b.wav out.wav crossfade:save=in.wav <in.wav", "in.wav: is an input of this command, which a saved "
@@ -435,6 +445,31 @@ TEST_F(Tool, RefusesWhatItCannotHonourAndSaysWhoAndWhy)
          "level: AutoCompressor is not used while CompressorEnabled is 0"},
         {"render in.wav out.wav dc-offset:CutoffFrequency=20",
          "dc-offset: CutoffFrequency is not used while Mode is 1"},
+        // An analysis uses only the settings that are in use as it runs, and that it does not replace.
+        {"render in.wav out.wav level:Ratio=50,analyze", "level: Ratio is not used while AutoCompressor is 1"},
+        {"render in.wav out.wav dc-offset:CutoffFrequency=20,analyze,save=dc.state",
+         "dc-offset: CutoffFrequency is not used while Mode is 1"},
+        {"render in.wav out.wav normalize:Mode=0,Gain=200,analyze,Mode=1",
+         "normalize: Gain is read-only while Mode is 1"},
+        {"render in.wav out.wav level:AutoCompressor=0,Ratio=50,load=level.state",
+         "level: Ratio is not used while AutoCompressor is 1"},
+
+        // A pipe is read once, and standard input by one reader.
+        {"render - out.wav normalize <../pipe", "-: this command reads its input twice, so it needs a file, not a pipe",
+         piped("long.wav")},
+        {"render ../pipe out.wav level", "../pipe: this command reads its input twice, so it needs a file, not a pipe",
+         piped("long.wav")},
+        {"render - out.wav gate <../pipe",
+         "-: a compressed stream must come from a file, not a pipe, since its length is measured first",
+         piped("in.flac")},
+        {"render ../pipe out.wav gate",
+         "../pipe: a compressed stream must come from a file, not a pipe, since its length is measured first",
+         piped("in.ogg")},
+        {"blend - - out.wav crossfade <in.wav", "-: standard input can be only one of the inputs"},
+        {"blend - /dev/fd/0 out.wav crossfade <in.wav", "/dev/fd/0: standard input can be only one of the inputs"},
+        {"blend /proc/self/fd/0 /dev/stdin out.wav crossfade <in.wav",
+         "/dev/stdin: standard input can be only one of the inputs"},
+        {"render - out.wav gate <&-", "-: standard input is closed"},
 
         {"render fast.wav out.wav pitch:Pitch=2", "pitch: rates above 192000 Hz are not supported"},
         {"render fast.wav out.wav normalize stretch-wsola:Tempo=1.25", "stretch-wsola: rates above 192000 Hz are not "
@@ -455,10 +490,12 @@ TEST_F(Tool, RefusesWhatItCannotHonourAndSaysWhoAndWhy)
     };
     for (const auto& bad : cases) {
         SCOPED_TRACE(bad.arguments);
-        const Outcome outcome = Wait(Start(bad.arguments));
+        const Outcome outcome = Wait(Start(bad.arguments, bad.setUp), std::chrono::seconds(20));
         EXPECT_EQ(outcome.exitCode, 1);
         EXPECT_EQ(outcome.errors, "qrwhost: " + std::string(bad.complaint) + "\n");
         EXPECT_EQ(Folder(), before);
+        std::error_code none;
+        fs::remove(Path("../pipe"), none);
     }
     // What the limits leave: the rates at the edges, a class that keeps a value in single precision, and the channels
     // that the canceller passes over.
@@ -467,8 +504,11 @@ TEST_F(Tool, RefusesWhatItCannotHonourAndSaysWhoAndWhy)
           "in.wav out.wav time-tone:Q=0.1", "mono.wav out.wav vocal-cancel bilingual", "in.wav in.wav normalize",
           "in.wav out.wav level:Ratio=50,AutoCompressor=0", "in.wav out.wav level:AutoCompressor=0,Ratio=50",
           "in.wav out.wav dc-offset:CutoffFrequency=20,Mode=0",
-          "in.wav out.wav level:TargetLevel=-20,analyze,AutoAnalyze=0"})
+          "in.wav out.wav level:TargetLevel=-20,analyze,AutoAnalyze=0",
+          "in.wav out.wav normalize:TargetPeak=50,analyze,Mode=0", "- out.wav normalize <in.wav"})
         Run("render " + good);
+    Run("blend - b.wav out.wav crossfade <in.wav");
+    Run("describe level:save=level.state");
 }
 
 TEST_F(Tool, SaysThatAFileHoldsLessThanItsHeaderPromisesAndGoesOn)
