@@ -45,17 +45,21 @@ bool BlowsUp(const Coefficients& c, i32 stageCount, double greatestGain)
     return std::pow(std::hypot(1.0, gainAtPoles), stageCount) > greatestGain;
 }
 
+// Gains of the whole cascade at its poles, as amplitude ratios.
+constexpr double kFloatGreatestGain = 10.0;   // 20 dB: what the float sections have always been allowed.
+constexpr double kDoubleGreatestGain = 1.122; // 1 dB: a notch as designed, within a decibel.
+
 /// Whether the sections in floats, as they are designed everywhere else, make a stable cascade. Where they do they are
 /// the design, even where doubles would notch more deeply.
 bool FloatsHold(const NotchCascade::Settings& settings, i32 sampleRate)
 {
-    return !BlowsUp(Design(settings, sampleRate).Coefficients(), settings.stageCount, 10.0);
+    return !BlowsUp(Design(settings, sampleRate).Coefficients(), settings.stageCount, kFloatGreatestGain);
 }
 
-/// Doubles stand in only where they make the notch as designed, within a decibel.
+/// Doubles stand in only where they make the notch as designed.
 bool DoublesHold(const NotchCascade::Settings& settings, i32 sampleRate)
 {
-    return !BlowsUp(DesignPrecisely(settings, sampleRate).GetCoefficients(), settings.stageCount, 1.122);
+    return !BlowsUp(DesignPrecisely(settings, sampleRate).GetCoefficients(), settings.stageCount, kDoubleGreatestGain);
 }
 
 } // namespace
