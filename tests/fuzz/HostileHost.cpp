@@ -15,6 +15,7 @@
 #include "host/Synchronizer.h"
 #include "qrw/Effect.h"
 #include "qrw/Filter.h"
+#include "tests/support/HostRelay.h"
 
 #include <array>
 #include <cmath>
@@ -148,23 +149,28 @@ Ref<MemoryBuffer> NewBuffer(Host& host, u32 bytesPerFrame, std::size_t bytes)
     return Make<MemoryBuffer>(host.GetLedger(), host.IsStrict(), bytesPerFrame, i32(bytes / bytesPerFrame));
 }
 
+/// Made before the relay that passes calls on to it.
+struct StandInHolder {
+    StandIn::Host m_standIn{{.strict = true}};
+};
+
 /// The module, started once for many inputs: its start-up builds large tables, which would cost more than an input.
 /// The host that it sees passes every call to the stand-in host, but for the synchronisers, which each input switches
 /// on or off, and now and then makes one of them answer S_OK with nothing.
-class Session final : public IQRW_Host {
+class Session final : private StandInHolder, public HostRelay {
 public:
     /// Inputs after which the module starts afresh, so that what the host keeps of its errors stays small.
     static constexpr int kInputsPerStart = 1000;
 
-    Session() : m_module(m_host)
+    Session() : HostRelay(m_standIn), m_module(m_standIn)
     {
         for (u32 stage = 0; stage < QRW_STARTUP_STAGES; ++stage)
             if (FAILED(m_module.ExternalLibrary().Initialize(this, stage)))
                 Fail("the module did not start");
-        if (FAILED(m_host.SetCpuFeatures(ProcessorFeatures())))
+        if (FAILED(m_standIn.SetCpuFeatures(ProcessorFeatures())))
             Fail("the module refused the processor's features");
         m_liveObjects = ledger().LiveObjects();
-        m_references = m_host.References();
+        m_references = m_standIn.References();
     }
 
     ~Session() { m_module.ShutDown(); }
@@ -175,8 +181,8 @@ public:
         std::abort();
     }
 
-    Ledger& ledger() { return m_host.GetLedger(); }
-    StandIn::Host& Host() { return m_host; }
+    Ledger& ledger() { return m_standIn.GetLedger(); }
+    StandIn::Host& Host() { return m_standIn; }
     LoadedModule& Module() { return m_module; }
 
     /// For the objects that are made from now on.
@@ -190,40 +196,13 @@ public:
         m_nullSynchronizerIn = 0;
         if (ledger().LiveObjects() != m_liveObjects)
             Fail(std::to_string(ledger().LiveObjects() - m_liveObjects) + " host objects outlived the input");
-        if (m_host.References() != m_references)
-            Fail(std::to_string(i32(m_host.References() - m_references)) +
+        if (m_standIn.References() != m_references)
+            Fail(std::to_string(i32(m_standIn.References() - m_references)) +
                  " references to the host outlived the input");
-        if (m_host.HeldObjects() != 0)
-            Fail(std::to_string(m_host.HeldObjects()) + " locks or modifications outlived the input");
+        if (m_standIn.HeldObjects() != 0)
+            Fail(std::to_string(m_standIn.HeldObjects()) + " locks or modifications outlived the input");
     }
 
-    HRESULT QRW_CALL QueryInterface(const GUID& iid, void** out) override { return m_host.QueryInterface(iid, out); }
-    u32 QRW_CALL AddRef() override { return m_host.AddRef(); }
-    u32 QRW_CALL Release() override { return m_host.Release(); }
-    HRESULT QRW_CALL RegisterClassPackage(IQRW_ClassPackage* package) override
-    {
-        return m_host.RegisterClassPackage(package);
-    }
-    HRESULT QRW_CALL UnregisterClassPackage(IQRW_ClassPackage* package) override
-    {
-        return m_host.UnregisterClassPackage(package);
-    }
-    HRESULT QRW_CALL CreateObject(const GUID* clsid, IUnknown** out) override
-    {
-        return m_host.CreateObject(clsid, out);
-    }
-    HRESULT QRW_CALL CreateObjectForPackage(IQRW_ClassPackage* package, const GUID* clsid, IUnknown** out) override
-    {
-        return m_host.CreateObjectForPackage(package, clsid, out);
-    }
-    HRESULT QRW_CALL RegisterSystemSetting(IQRW_SystemSetting* setting) override
-    {
-        return m_host.RegisterSystemSetting(setting);
-    }
-    HRESULT QRW_CALL UnregisterSystemSetting(IQRW_SystemSetting* setting) override
-    {
-        return m_host.UnregisterSystemSetting(setting);
-    }
     HRESULT QRW_CALL CreateObjectSynchronizer(IQRW_ObjectSynchronizer** out) override
     {
         QRW_RETURN_IF_FAILED(ledger().Admit("CreateObjectSynchronizer"));
@@ -234,28 +213,8 @@ public:
         *out = Make<Synchronizer>(ledger(), m_arbiter, m_synchronize).Detach();
         return S_OK;
     }
-    HRESULT QRW_CALL CreateMemoryBufferOnData(u32 bytesPerFrame, u32 second, u32 third, void* data, u32 byteSize,
-                                              u32 sixth, u32 seventh, u32 flags, IQRW_MemoryBuffer** out) override
-    {
-        return m_host.CreateMemoryBufferOnData(bytesPerFrame, second, third, data, byteSize, sixth, seventh, flags,
-                                               out);
-    }
-    HRESULT QRW_CALL CreateProcessRequest(IQRW_ProcessRequest** out) override
-    {
-        return m_host.CreateProcessRequest(out);
-    }
-    HRESULT QRW_CALL CreateStringBuffer(IQRW_StringBuffer** out) override { return m_host.CreateStringBuffer(out); }
-    HRESULT QRW_CALL CreateAssociatedObject(IQRW_AssociatedObject** out) override
-    {
-        return m_host.CreateAssociatedObject(out);
-    }
-    HRESULT QRW_CALL ReportError(HRESULT code, const QRW_CHAR* text, u32 length, HRESULT* result) override
-    {
-        return m_host.ReportError(code, text, length, result);
-    }
 
 private:
-    StandIn::Host m_host{{.strict = true}};
     Arbiter m_arbiter;
     LoadedModule m_module;
     bool m_synchronize = true;

@@ -5,6 +5,7 @@
 #include "host/ProcessRequest.h"
 #include "qrw/classes/NoiseGate.h"
 #include "tests/support/ActiveClasses.h"
+#include "tests/support/HostRelay.h"
 
 #include <atomic>
 
@@ -149,22 +150,10 @@ private:
 };
 
 /// Stands between the module and the host, and passes every call on but the empty one.
-class EmptyHandedHost final : public IQRW_Host {
+class EmptyHandedHost final : public HostRelay {
 public:
-    EmptyHandedHost(Host& host, EmptyCall& empty) : m_host(host), m_empty(empty) {}
+    EmptyHandedHost(Host& host, EmptyCall& empty) : HostRelay(host), m_standIn(host), m_empty(empty) {}
 
-    HRESULT QRW_CALL QueryInterface(const GUID& iid, void** out) override { return m_host.QueryInterface(iid, out); }
-    u32 QRW_CALL AddRef() override { return m_host.AddRef(); }
-    u32 QRW_CALL Release() override { return m_host.Release(); }
-
-    HRESULT QRW_CALL RegisterClassPackage(IQRW_ClassPackage* package) override
-    {
-        return m_host.RegisterClassPackage(package);
-    }
-    HRESULT QRW_CALL UnregisterClassPackage(IQRW_ClassPackage* package) override
-    {
-        return m_host.UnregisterClassPackage(package);
-    }
     HRESULT QRW_CALL CreateObject(const GUID* clsid, IUnknown** out) override
     {
         return m_empty.Answer("CreateObject", out, [&] { return Wrap(*clsid, m_host.CreateObject(clsid, out), out); });
@@ -173,14 +162,6 @@ public:
     {
         return m_empty.Answer("CreateObjectForPackage", out,
                               [&] { return Wrap(*clsid, m_host.CreateObjectForPackage(package, clsid, out), out); });
-    }
-    HRESULT QRW_CALL RegisterSystemSetting(IQRW_SystemSetting* setting) override
-    {
-        return m_host.RegisterSystemSetting(setting);
-    }
-    HRESULT QRW_CALL UnregisterSystemSetting(IQRW_SystemSetting* setting) override
-    {
-        return m_host.UnregisterSystemSetting(setting);
     }
     HRESULT QRW_CALL CreateObjectSynchronizer(IQRW_ObjectSynchronizer** out) override
     {
@@ -198,7 +179,7 @@ public:
         return m_empty.Answer("CreateProcessRequest", out, [&] {
             Ref<IQRW_ProcessRequest> request;
             QRW_RETURN_IF_FAILED(m_host.CreateProcessRequest(request.Put()));
-            *out = Make<EmptyHandedRequest>(m_host.GetLedger(), std::move(request), m_empty).Detach();
+            *out = Make<EmptyHandedRequest>(m_standIn.GetLedger(), std::move(request), m_empty).Detach();
             return S_OK;
         });
     }
@@ -210,10 +191,6 @@ public:
     {
         return m_empty.Answer("CreateAssociatedObject", out, [&] { return m_host.CreateAssociatedObject(out); });
     }
-    HRESULT QRW_CALL ReportError(HRESULT code, const QRW_CHAR* text, u32 length, HRESULT* result) override
-    {
-        return m_host.ReportError(code, text, length, result);
-    }
 
 private:
     /// The service passes through a stand-in of its own; a host object may be one that answers every query empty.
@@ -223,17 +200,17 @@ private:
         Ref<IUnknown> object = Ref<IUnknown>::Adopt(*out);
         if (m_empty.name == "QueryInterface" && clsid == CLSID_AudioFormatService) {
             ++m_empty.made;
-            object = Make<Hollow>(m_host.GetLedger()).Get();
+            object = Make<Hollow>(m_standIn.GetLedger()).Get();
         } else if (clsid == CLSID_AudioFormatService) {
             Ref<IQRW_AudioFormatService> service;
             QRW_RETURN_IF_FAILED(service.Query(*object));
-            object = Make<EmptyHandedService>(m_host.GetLedger(), std::move(service), m_empty).Get();
+            object = Make<EmptyHandedService>(m_standIn.GetLedger(), std::move(service), m_empty).Get();
         }
         *out = object.Detach();
         return S_OK;
     }
 
-    Host& m_host;
+    Host& m_standIn;
     EmptyCall& m_empty;
 };
 
