@@ -50,6 +50,20 @@ public:
     }
     HRESULT QRW_CALL SetInputObject(u32, IQRW_Filter*) override { return E_NOTIMPL; }
     HRESULT QRW_CALL ClearInputObjects() override { return S_OK; }
+
+protected:
+    /// Tells one listener of a change, inside a modification of the object that it names, as a source does.
+    HRESULT TellOfChange(IQRW_FilterNotify& listener, u32 changeMask)
+    {
+        Ref<IQRW_SynchronizedObject> object;
+        QRW_RETURN_IF_FAILED(listener.GetSynchronizedObject(object.Put()));
+        if (object)
+            QRW_RETURN_IF_FAILED(object->BeginModify());
+        const HRESULT heard = listener.OnModify(this, changeMask);
+        const HRESULT ended = object ? object->EndModify() : S_OK;
+        QRW_RETURN_IF_FAILED(heard);
+        return ended;
+    }
 };
 
 } // namespace StandIn

@@ -61,16 +61,8 @@ std::vector<Ref<IQRW_FilterNotify>> ClipSource::DistinctListeners() const
 HRESULT ClipSource::Announce(u32 changeMask)
 {
     // The mutex is not held here: a modification waits for running requests, and they need it.
-    for (const auto& listener : DistinctListeners()) {
-        Ref<IQRW_SynchronizedObject> object;
-        QRW_RETURN_IF_FAILED(listener->GetSynchronizedObject(object.Put()));
-        if (object)
-            QRW_RETURN_IF_FAILED(object->BeginModify());
-        const HRESULT heard = listener->OnModify(this, changeMask);
-        const HRESULT ended = object ? object->EndModify() : S_OK;
-        QRW_RETURN_IF_FAILED(heard);
-        QRW_RETURN_IF_FAILED(ended);
-    }
+    for (const auto& listener : DistinctListeners())
+        QRW_RETURN_IF_FAILED(TellOfChange(*listener, changeMask));
     return S_OK;
 }
 

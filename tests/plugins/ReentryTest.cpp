@@ -65,16 +65,8 @@ public:
 
     HRESULT Announce(u32 changeMask)
     {
-        for (const auto& listener : m_listeners) {
-            Ref<IQRW_SynchronizedObject> object;
-            QRW_RETURN_IF_FAILED(listener->GetSynchronizedObject(object.Put()));
-            if (object)
-                QRW_RETURN_IF_FAILED(object->BeginModify());
-            const HRESULT heard = listener->OnModify(this, changeMask);
-            if (object)
-                object->EndModify();
-            QRW_RETURN_IF_FAILED(heard);
-        }
+        for (const auto& listener : m_listeners)
+            QRW_RETURN_IF_FAILED(TellOfChange(*listener, changeMask));
         return S_OK;
     }
 
