@@ -221,16 +221,16 @@ TEST_P(Neighbours, WorkFromEmptyClipsToSurroundAt192Kilohertz)
 /// Each filter before the time-tone filter, whose window ends in the second block.
 class BeforeTheTimeTone : public Pair, public testing::WithParamInterface<ActiveClass> {
 protected:
-    /// The content in blocks of kBlockFrames, but for a first block that is `lead` frames longer.
-    MemoryClip ReadAfterALead(Chain& chain, i32 lead)
+    /// The content in blocks of `blockFrames`, but for a first block that is `lead` frames longer.
+    MemoryClip ReadAfterALead(Chain& chain, i32 lead, i32 blockFrames)
     {
-        Reader reader(host, chain.Last(), {kBlockFrames + lead, true, kAudioContent});
+        Reader reader(host, chain.Last(), {blockFrames + lead, true, kAudioContent});
         EXPECT_OK(reader.Negotiate());
         const QRW_AUDIOMEDIATYPE type = reader.Type();
         MemoryClip out = Constant({type.channelMask, type.sampleRate}, type.frameCount, 0.0f);
         const std::span<float> samples(out.samples);
         const std::size_t channels = std::size_t(out.Channels());
-        for (i64 frames = kBlockFrames + lead; reader.Position() < out.Frames(); frames = kBlockFrames) {
+        for (i64 frames = blockFrames + lead; reader.Position() < out.Frames(); frames = blockFrames) {
             frames = std::min(frames, out.Frames() - reader.Position());
             EXPECT_OK(reader.Read(
                 samples.subspan(std::size_t(reader.Position()) * channels, std::size_t(frames) * channels)));
@@ -249,10 +249,13 @@ TEST_P(BeforeTheTimeTone, SoundsAsTheTwoRenderedOneAfterTheOther)
     // A filter whose samples depend on the blocks gets the same blocks when it is rendered alone.
     const i32 delay = 2 * i32(std::ranges::find(timeTone.values, "StageCount", &ActiveClass::Value::setting)->value);
     const auto clip = std::make_shared<MemoryClip>(BusyClip(kStereo.At(8000), 6000));
-    Chain chain = Wire({GetParam(), timeTone}, clip);
-    Chain first = Wire({GetParam()}, clip);
-    Chain second = Wire({timeTone}, std::make_shared<MemoryClip>(ReadAfterALead(first, delay)));
-    EXPECT_TRUE(SameAudio(ReadAfterALead(chain, 0), ReadAfterALead(second, 0)));
+    for (const i32 blockFrames : {kBlockFrames, 37}) {
+        Chain chain = Wire({GetParam(), timeTone}, clip);
+        Chain first = Wire({GetParam()}, clip);
+        Chain second = Wire({timeTone}, std::make_shared<MemoryClip>(ReadAfterALead(first, delay, blockFrames)));
+        EXPECT_TRUE(SameAudio(ReadAfterALead(chain, 0, blockFrames), ReadAfterALead(second, 0, blockFrames)))
+            << blockFrames << "-frame blocks";
+    }
 }
 
 } // namespace
