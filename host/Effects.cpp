@@ -23,6 +23,12 @@ HRESULT Blend(Host& host, IQRW_Effect_WaveBlendEffect& effect, double startPos, 
     return effect.Blend(startPos, endPos, &typeA, &typeB, &typeOut, bufferA.Get(), bufferB.Get(), bufferOut.Get());
 }
 
+BlendPositions PositionsOf(const QRW_AUDIOMEDIATYPE& block, i64 wholeFrames)
+{
+    return {double(block.startFrame) / double(wholeFrames),
+            double(block.startFrame + block.frameCount) / double(wholeFrames)};
+}
+
 HRESULT Apply(Host& host, IQRW_Effect_WaveEffect& effect, const QRW_AUDIOMEDIATYPE& type, std::span<float> samples)
 {
     if (effect.IsBypassed())

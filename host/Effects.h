@@ -12,6 +12,13 @@ namespace StandIn {
 HRESULT Blend(Host& host, IQRW_Effect_WaveBlendEffect& effect, double startPos, double endPos,
               const QRW_AUDIOMEDIATYPE& type, std::span<float> a, std::span<float> b, std::span<float> out);
 
+/// Where `block` lies in a whole of `wholeFrames`, as a blend's start and end positions.
+struct BlendPositions {
+    double start;
+    double end;
+};
+BlendPositions PositionsOf(const QRW_AUDIOMEDIATYPE& block, i64 wholeFrames);
+
 /// In place. An effect that says that it is bypassed is not called.
 HRESULT Apply(Host& host, IQRW_Effect_WaveEffect& effect, const QRW_AUDIOMEDIATYPE& type, std::span<float> samples);
 

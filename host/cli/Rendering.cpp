@@ -306,8 +306,7 @@ void BlendFiles(const Session& session, const std::string& a, const std::string&
         samplesB.resize(samples.size());
         inputA.Read(samples);
         inputB.Read(samplesB);
-        const double startPos = double(block.startFrame) / double(length);
-        const double endPos = double(block.startFrame + block.frameCount) / double(length);
+        const auto [startPos, endPos] = PositionsOf(block, length);
         Check(Blend(session.host, *effect, startPos, endPos, block, samples, samplesB, samples), name,
               "cannot blend the audio");
     };

@@ -210,8 +210,8 @@ HRESULT RenderEffect(Host& host, IQRW_Interface& effect, const Case& one, Render
             std::span(out.samples).subspan(std::size_t(start * channels), std::size_t(length * channels));
         if (blend) {
             const auto b = std::span(other).subspan(std::size_t(start * channels), samples.size());
-            QRW_RETURN_IF_FAILED(Blend(host, *blend, double(start) / double(frames),
-                                       double(start + length) / double(frames), block, samples, b, samples));
+            const auto [startPos, endPos] = PositionsOf(block, frames);
+            QRW_RETURN_IF_FAILED(Blend(host, *blend, startPos, endPos, block, samples, b, samples));
         } else {
             QRW_RETURN_IF_FAILED(Apply(host, *wave, block, samples));
         }
