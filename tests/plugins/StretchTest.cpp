@@ -19,6 +19,8 @@ struct Stretcher {
     double tempo;
     double pitchFactor;
     i32 unworkableRate;
+    /// The highest that it works at.
+    i32 highestRate;
     /// Whether a fresh content starts afresh even at frame 0, and so negotiates once more.
     bool restartsAtFirstBlock;
     /// Whether the host's SSE bit changes what stereo sounds like.
@@ -26,14 +28,14 @@ struct Stretcher {
 };
 
 constexpr Stretcher kStretchers[] = {
-    {"OverlapSlow", CLSID_StretchOverlap, SETTING_StretchOverlap_Ratio, 0.75, 0.75, 1.0, 200, true, false},
-    {"OverlapFast", CLSID_StretchOverlap, SETTING_StretchOverlap_Ratio, 1.5, 1.5, 1.0, 200, true, false},
-    {"WsolaSlow", CLSID_StretchWsola, SETTING_StretchWsola_Tempo, 0.75, 0.75, 1.0, 384000, true, true},
-    {"WsolaFast", CLSID_StretchWsola, SETTING_StretchWsola_Tempo, 1.5, 1.5, 1.0, 384000, true, true},
-    {"GaussSlow", CLSID_StretchGaussian, SETTING_StretchGaussian_Ratio, 0.75, 0.75, 1.0, 4, false, false},
-    {"GaussFast", CLSID_StretchGaussian, SETTING_StretchGaussian_Ratio, 1.5, 1.5, 1.0, 4, false, false},
-    {"PitchOctaveDown", CLSID_PitchChange, SETTING_PitchChange_Pitch, -12.0, 1.0, 0.5, 384000, false, true},
-    {"PitchFifthUp", CLSID_PitchChange, SETTING_PitchChange_Pitch, 7.0, 1.0, 1.4983, 384000, false, true},
+    {"OverlapSlow", CLSID_StretchOverlap, SETTING_StretchOverlap_Ratio, 0.75, 0.75, 1.0, 200, 768000, true, false},
+    {"OverlapFast", CLSID_StretchOverlap, SETTING_StretchOverlap_Ratio, 1.5, 1.5, 1.0, 200, 768000, true, false},
+    {"WsolaSlow", CLSID_StretchWsola, SETTING_StretchWsola_Tempo, 0.75, 0.75, 1.0, 384000, 192000, true, true},
+    {"WsolaFast", CLSID_StretchWsola, SETTING_StretchWsola_Tempo, 1.5, 1.5, 1.0, 384000, 192000, true, true},
+    {"GaussSlow", CLSID_StretchGaussian, SETTING_StretchGaussian_Ratio, 0.75, 0.75, 1.0, 4, 768000, false, false},
+    {"GaussFast", CLSID_StretchGaussian, SETTING_StretchGaussian_Ratio, 1.5, 1.5, 1.0, 4, 768000, false, false},
+    {"PitchOctaveDown", CLSID_PitchChange, SETTING_PitchChange_Pitch, -12.0, 1.0, 0.5, 384000, 192000, false, true},
+    {"PitchFifthUp", CLSID_PitchChange, SETTING_PitchChange_Pitch, 7.0, 1.0, 1.4983, 384000, 192000, false, true},
 };
 
 constexpr i32 kRate = 8000;
@@ -230,9 +232,19 @@ TEST_P(Stretch, TakesAnAnswerInAnyBufferButNoneThatCannotBeRead)
     }
 }
 
+TEST_P(Stretch, WorksUpToItsHighestRate)
+{
+    const i32 highest = GetParam().highestRate;
+    EXPECT_EQ(Render(filter, Noise(kStereo.At(highest), 3000)).Frames(), i64(3000 / tempo));
+    Chain chain = Wire(filter, Noise(kStereo.At(highest + 1), 3000));
+    EXPECT_RESULT(chain.TryRender(), QRW_E_FORMAT_MISMATCH);
+}
+
 TEST_P(Stretch, RefusesAFormatThatItCannotWorkEveryTime)
 {
-    for (const Layout layout : {kSurround.At(GetParam().unworkableRate), Layout{QRW_CHANNELS_FLAG}}) {
+    // The highest rate that a host can name, at which the windows would take gigabytes and minutes.
+    for (const Layout layout :
+         {kSurround.At(GetParam().unworkableRate), kSurround.At(0x7FFFFFFF), Layout{QRW_CHANNELS_FLAG}}) {
         Chain chain = Wire(filter, noise);
         QRW_AUDIOMEDIATYPE type = noise.Type();
         type.sampleRate = layout.sampleRate;
