@@ -158,6 +158,7 @@ constexpr CatalogueSetting kPitchChange[] = {
 };
 
 constexpr CatalogueLimits kSoundTouchLimits{.highestRate = 192000};
+constexpr i32 kHighestStretchRate = 768000;
 
 constexpr CatalogueClass kClasses[] = {
     {.name = "bilingual", .clsid = CLSID_Bilingual, .settings = kBilingual, .limits = {.channels = 2}},
@@ -172,12 +173,12 @@ constexpr CatalogueClass kClasses[] = {
     {.name = "stretch-gauss",
      .clsid = CLSID_StretchGaussian,
      .settings = kStretchGaussian,
-     .limits = {.atLeastAFrame = "HopLength"}},
+     .limits = {.highestRate = kHighestStretchRate, .atLeastAFrame = "HopLength"}},
     // Its splice must be longer than the overlap, which is never shorter than 16 frames.
     {.name = "stretch-overlap",
      .clsid = CLSID_StretchOverlap,
      .settings = kStretchOverlap,
-     .limits = {.lowestRate = 208}},
+     .limits = {.lowestRate = 208, .highestRate = kHighestStretchRate}},
     {.name = "stretch-wsola", .clsid = CLSID_StretchWsola, .settings = kStretchWsola, .limits = kSoundTouchLimits},
     {"time-tone", CLSID_TimeTone, kTimeTone},
     {"time-tone-obsolete", CLSID_TimeToneObsolete, kTimeToneObsolete},

@@ -6,9 +6,9 @@ using namespace QRWApiLib;
 
 namespace {
 
-/// No audio in use runs faster. Above it, the windows and the searches that grow with the rate would take gigabytes, or
-/// minutes for a single block, for a rate that no recording has.
-constexpr i32 kHighestRate = 768000;
+/// No recording runs faster. Above it, the windows and the searches that grow with the rate would take gigabytes, or
+/// minutes for a single block. The classes built on the stretch library stop lower, where it does.
+constexpr i32 kHighestStretchRate = 768000;
 
 } // namespace
 
@@ -64,7 +64,7 @@ HRESULT StretchContentData::StartRun(const QRW_AUDIOMEDIATYPE& block, const Stre
                   .channels = CountChannels(block.channelMask),
                   .sourceFrame = Corvane::Base::TruncateToInt64(std::floor(double(block.startFrame) * method.Tempo()))};
     std::unique_ptr<StretchRun> run = method.NewRun();
-    const bool workable = m_runStart.channels != 0 && block.sampleRate <= kHighestRate;
+    const bool workable = m_runStart.channels != 0 && block.sampleRate <= kHighestStretchRate;
     const HRESULT opened = workable ? run->Open(m_runStart) : QRW_E_FORMAT_MISMATCH;
     if (FAILED(opened)) {
         // What the attempt left must not pass for a run, nor its format for one that works: the next block begins

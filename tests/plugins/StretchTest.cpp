@@ -234,8 +234,11 @@ TEST_P(Stretch, TakesAnAnswerInAnyBufferButNoneThatCannotBeRead)
 
 TEST_P(Stretch, WorksUpToItsHighestRate)
 {
+    // A second, for whole sequences and grains at that rate.
     const i32 highest = GetParam().highestRate;
-    EXPECT_EQ(Render(filter, Noise(kStereo.At(highest), 3000)).Frames(), i64(3000 / tempo));
+    const MemoryClip output = Render(filter, Noise(kMono.At(highest), highest));
+    EXPECT_EQ(output.Frames(), i64(highest / tempo));
+    EXPECT_GT(Peak(output), 0.25);
     Chain chain = Wire(filter, Noise(kStereo.At(highest + 1), 3000));
     EXPECT_RESULT(chain.TryRender(), QRW_E_FORMAT_MISMATCH);
 }

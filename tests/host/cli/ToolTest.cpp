@@ -364,6 +364,7 @@ TEST_F(Tool, RefusesWhatItCannotHonourAndSaysWhoAndWhy)
     Write("slow.wav", Noise(kStereo.At(200), 1000));
     Write("slower.wav", Noise(kStereo.At(50), 1000));
     Write("fast-mono.wav", Noise(kMono.At(384000), 1000));
+    Write("faster.wav", Noise(kMono.At(768001), 1000));
     Write("one-hertz.wav", Noise(kMono.At(1), 20));
     std::string zeroRate = Bytes("mono.wav");
     zeroRate.replace(zeroRate.find("fmt ") + 12, 4, 4, '\0');
@@ -474,6 +475,10 @@ TEST_F(Tool, RefusesWhatItCannotHonourAndSaysWhoAndWhy)
         {"render fast.wav out.wav pitch:Pitch=2", "pitch: rates above 192000 Hz are not supported"},
         {"render fast.wav out.wav normalize stretch-wsola:Tempo=1.25", "stretch-wsola: rates above 192000 Hz are not "
                                                                        "supported"},
+        {"render faster.wav out.wav stretch-gauss:Ratio=1.25",
+         "stretch-gauss: rates above 768000 Hz are not supported"},
+        {"render faster.wav out.wav stretch-overlap:Ratio=0.5",
+         "stretch-overlap: rates above 768000 Hz are not supported"},
         {"render mono.wav out.wav bilingual:Mode=1", "bilingual: needs 2 channels, and its input has 1"},
         {"render slow.wav out.wav stretch-overlap:Ratio=1.25", "stretch-overlap: rates below 208 Hz are not supported"},
         {"render slower.wav out.wav stretch-gauss:Preset=3,HopLength=10,Ratio=1.25",
@@ -500,8 +505,9 @@ TEST_F(Tool, RefusesWhatItCannotHonourAndSaysWhoAndWhy)
     // What the limits leave: the rates at the edges, a class that keeps a value in single precision, and the channels
     // that the canceller passes over.
     for (const std::string good :
-         {"fast.wav out.wav pitch:Enabled=0", "slow.wav out.wav stretch-gauss:Ratio=1.25",
-          "in.wav out.wav time-tone:Q=0.1", "mono.wav out.wav vocal-cancel bilingual", "in.wav in.wav normalize",
+         {"fast.wav out.wav pitch:Enabled=0", "faster.wav out.wav time-tone",
+          "slow.wav out.wav stretch-gauss:Ratio=1.25", "in.wav out.wav time-tone:Q=0.1",
+          "mono.wav out.wav vocal-cancel bilingual", "in.wav in.wav normalize",
           "in.wav out.wav level:Ratio=50,AutoCompressor=0", "in.wav out.wav level:AutoCompressor=0,Ratio=50",
           "in.wav out.wav dc-offset:CutoffFrequency=20,Mode=0",
           "in.wav out.wav level:TargetLevel=-20,analyze,AutoAnalyze=0",
