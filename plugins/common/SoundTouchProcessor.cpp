@@ -5,6 +5,7 @@
 
 #include <soundtouch/SoundTouch.h>
 
+#include <algorithm>
 #include <vector>
 
 // The library exports these two, but does not install their header.
@@ -77,7 +78,7 @@ HRESULT SoundTouchProcessor::Put(std::span<const float> samples)
 {
     return CatchExceptions([&] {
         m_library->putSamples(samples.data(), uint(samples.size() / m_library->numChannels()));
-        return S_OK;
+        return TakeOutput();
     });
 }
 
@@ -89,21 +90,31 @@ HRESULT SoundTouchProcessor::Flush()
         if (beyondReach > 0)
             QRW_RETURN_IF_FAILED(Put(std::vector<float>(std::size_t(beyondReach) * m_library->numChannels())));
         m_library->flush();
-        return S_OK;
+        return TakeOutput();
     });
+}
+
+HRESULT SoundTouchProcessor::TakeOutput()
+{
+    const std::size_t frames = m_library->numSamples();
+    if (frames == 0)
+        return S_OK;
+    std::span<float> added;
+    QRW_RETURN_IF_FAILED(m_ready.Extend(frames * m_library->numChannels(), added));
+    m_library->receiveSamples(added.data(), uint(frames));
+    return S_OK;
 }
 
 std::size_t SoundTouchProcessor::ReadyFrames() const
 {
-    return m_library->numSamples();
+    return m_ready.Count() / m_library->numChannels();
 }
 
 HRESULT SoundTouchProcessor::Receive(std::span<float> samples)
 {
-    return CatchExceptions([&] {
-        m_library->receiveSamples(samples.data(), uint(samples.size() / m_library->numChannels()));
-        return S_OK;
-    });
+    std::ranges::copy(m_ready.Samples().first(samples.size()), samples.begin());
+    m_ready.Consume(samples.size());
+    return S_OK;
 }
 
 int SoundTouchProcessor::Setting(int id) const

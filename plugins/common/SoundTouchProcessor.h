@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/SampleQueue.h"
 #include "qrw/Results.h"
 
 #include <memory>
@@ -38,5 +39,10 @@ public:
     int Setting(int id) const;
 
 private:
+    /// Moves what the library has made into the queue below. Output left in the library makes each later batch of input
+    /// slower, so that one long request took minutes.
+    HRESULT TakeOutput();
+
     std::unique_ptr<soundtouch::SoundTouch> m_library;
+    SampleQueue m_ready;
 };

@@ -39,10 +39,11 @@ HRESULT StretchContentData::RenderStretchedBlock(const FilterCall& call, const S
     if (!m_run)
         QRW_RETURN_IF_FAILED(StartRun(block.type, method));
 
-    UpstreamReader source(call, *m_pullRequest, block.type);
-    QRW_RETURN_IF_FAILED(m_run->Gather(source, block.type.frameCount));
+    // The buffer comes first: a block that no buffer can hold must not read, and keep, all that it would need.
     if (!block.buffer)
         QRW_RETURN_IF_FAILED(CreateBufferFor(call.request, block.type, block.buffer.Put()));
+    UpstreamReader source(call, *m_pullRequest, block.type);
+    QRW_RETURN_IF_FAILED(m_run->Gather(source, block.type.frameCount));
     QRW_RETURN_IF_FAILED(RenderInto(block));
     m_nextOutputStart += block.type.frameCount;
     return call.request.SetResult(&block.type, block.buffer.Get());

@@ -5,6 +5,7 @@
 #include "qrw/classes/StretchWsola.h"
 #include "tests/support/ModuleTest.h"
 
+#include <chrono>
 #include <cmath>
 #include <set>
 #include <thread>
@@ -91,6 +92,15 @@ TEST_P(Stretch, DependsNeitherOnBlocksNorOnPieces)
         EXPECT_TRUE(SameAudio(chain.Render(blockFrames), expected)) << blockFrames;
         EXPECT_EQ(chain.Source().Count().framesRead, noise.Frames());
     }
+}
+
+TEST_P(Stretch, ReadsNothingForABlockThatNoBufferCanHold)
+{
+    Chain chain = Wire(filter, noise);
+    chain.entryBuffer = false;
+    EXPECT_RESULT(chain.Fill(0, i64(1) << 40).result, E_OUTOFMEMORY);
+    EXPECT_EQ(chain.Source().Count().fills, 0);
+    EXPECT_OK(chain.Fill(0, 1000).result);
 }
 
 TEST_P(Stretch, EndsInSilenceHoweverShortTheClip)
@@ -264,6 +274,7 @@ TEST_P(Stretch, RefusesAFormatThatItCannotWorkEveryTime)
 
 using StretchOverlap = ModuleTest;
 using StretchWsola = ModuleTest;
+using StretchLibrary = ModuleTest;
 
 TEST_F(StretchOverlap, SetDefaultsWaitsForARequestWithoutBlockingIt)
 {
@@ -287,6 +298,27 @@ TEST_F(StretchOverlap, TheLastSoundSurvives)
     for (const double ratio : {0.5, 0.8, 1.25, 1.5, 2.0}) {
         ASSERT_OK(filter->SetRatio(ratio));
         EXPECT_NEAR(Peak(Render(filter, clip)), 0.5, 0.01) << ratio;
+    }
+}
+
+TEST_F(StretchLibrary, TakesNoLongerForOneLongRequestThanForItsPieces)
+{
+    const MemoryClip clip = Noise(kMono.At(48000), 2000000);
+    for (const Stretcher& stretcher : {kStretchers[2], kStretchers[6]}) {
+        SCOPED_TRACE(stretcher.name);
+        const Ref<IQRW_Filter> filter = Create(stretcher.clsid);
+        ASSERT_OK(SetSetting(*filter, stretcher.setting, stretcher.value));
+        const auto timed = [&](i32 blockFrames, MemoryClip& out) {
+            const auto start = std::chrono::steady_clock::now();
+            out = Render(filter, clip, blockFrames);
+            return std::chrono::steady_clock::now() - start;
+        };
+        MemoryClip whole, pieces;
+        const auto wholeTime = timed(1 << 30, whole);
+        const auto piecesTime = timed(4096, pieces);
+        EXPECT_TRUE(SameAudio(whole, pieces));
+        // It took some thirty times as long while the output piled up inside the library.
+        EXPECT_LT(wholeTime, 4 * piecesTime + std::chrono::milliseconds(100));
     }
 }
 
