@@ -78,7 +78,8 @@ HRESULT SoundTouchProcessor::Put(std::span<const float> samples)
 {
     return CatchExceptions([&] {
         m_library->putSamples(samples.data(), uint(samples.size() / m_library->numChannels()));
-        return TakeOutput();
+        TakeOutput();
+        return S_OK;
     });
 }
 
@@ -90,31 +91,36 @@ HRESULT SoundTouchProcessor::Flush()
         if (beyondReach > 0)
             QRW_RETURN_IF_FAILED(Put(std::vector<float>(std::size_t(beyondReach) * m_library->numChannels())));
         m_library->flush();
-        return TakeOutput();
+        TakeOutput();
+        return S_OK;
     });
 }
 
-HRESULT SoundTouchProcessor::TakeOutput()
+void SoundTouchProcessor::TakeOutput()
 {
     const std::size_t frames = m_library->numSamples();
-    if (frames == 0)
-        return S_OK;
     std::span<float> added;
-    QRW_RETURN_IF_FAILED(m_ready.Extend(frames * m_library->numChannels(), added));
-    m_library->receiveSamples(added.data(), uint(frames));
-    return S_OK;
+    if (frames != 0 && SUCCEEDED(m_ready.Extend(frames * m_library->numChannels(), added)))
+        m_library->receiveSamples(added.data(), uint(frames));
 }
 
 std::size_t SoundTouchProcessor::ReadyFrames() const
 {
-    return m_ready.Count() / m_library->numChannels();
+    return m_ready.Count() / m_library->numChannels() + m_library->numSamples();
 }
 
 HRESULT SoundTouchProcessor::Receive(std::span<float> samples)
 {
-    std::ranges::copy(m_ready.Samples().first(samples.size()), samples.begin());
-    m_ready.Consume(samples.size());
-    return S_OK;
+    return CatchExceptions([&] {
+        // The queue holds the older part; what it had no room for is still in the library.
+        const std::size_t queued = std::min(samples.size(), m_ready.Count());
+        std::ranges::copy(m_ready.Samples().first(queued), samples.begin());
+        m_ready.Consume(queued);
+        if (queued < samples.size())
+            m_library->receiveSamples(samples.data() + queued,
+                                      uint((samples.size() - queued) / m_library->numChannels()));
+        return S_OK;
+    });
 }
 
 int SoundTouchProcessor::Setting(int id) const

@@ -40,8 +40,8 @@ public:
 
 private:
     /// Moves what the library has made into the queue below. Output left in the library makes each later batch of input
-    /// slower, so that one long request took minutes.
-    HRESULT TakeOutput();
+    /// slower, so that one long request took minutes. Without room in the queue, the output waits in the library.
+    void TakeOutput();
 
     std::unique_ptr<soundtouch::SoundTouch> m_library;
     SampleQueue m_ready;
