@@ -90,6 +90,8 @@ HRESULT SoundTouchProcessor::Flush()
         const int beyondReach = m_library->getSetting(SETTING_INITIAL_LATENCY) - kFlushReachFrames;
         if (beyondReach > 0)
             QRW_RETURN_IF_FAILED(Put(std::vector<float>(std::size_t(beyondReach) * m_library->numChannels())));
+        // The flush trims the output to the length that the input should give. What was taken before never reaches past
+        // that length, so taking it early leaves nothing for the trim to miss.
         m_library->flush();
         TakeOutput();
         return S_OK;

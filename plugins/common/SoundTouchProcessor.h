@@ -39,8 +39,8 @@ public:
     int Setting(int id) const;
 
 private:
-    /// Moves what the library has made into the queue below. Output left in the library makes each later batch of input
-    /// slower, so that one long request took minutes. Without room in the queue, the output waits in the library.
+    /// Moves what the library has made into the queue below. Output left in the library makes every later put cost as
+    /// much as all the output so far. Without room in the queue, the output waits in the library.
     void TakeOutput();
 
     std::unique_ptr<soundtouch::SoundTouch> m_library;
