@@ -1,4 +1,5 @@
-// Each filter through the module, as a host runs it: a whole processing run, with any analysis, in two block sizes.
+// Each filter through the module, as a host runs it: a whole processing run, with any analysis, in three block sizes,
+// the last the whole content at once.
 #include "bench/Bench.h"
 #include "host/Catalogue.h"
 #include "host/ClipSource.h"
@@ -90,7 +91,8 @@ const bool kRegistered = [] {
         benchmark::RegisterBenchmark((std::string("Filter/") + row.className + row.variant).c_str(), time)
             ->ArgName("block")
             ->Arg(256)
-            ->Arg(kBlockFrames);
+            ->Arg(kBlockFrames)
+            ->Arg(i32(kFrames)); // The whole content in one request.
     }
     return true;
 }();

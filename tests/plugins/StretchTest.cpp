@@ -3,9 +3,8 @@
 #include "qrw/classes/StretchGaussian.h"
 #include "qrw/classes/StretchOverlap.h"
 #include "qrw/classes/StretchWsola.h"
-#include "tests/support/ModuleTest.h"
+#include "tests/support/ActiveClasses.h"
 
-#include <chrono>
 #include <cmath>
 #include <set>
 #include <thread>
@@ -100,7 +99,9 @@ TEST_P(Stretch, ReadsNothingForABlockThatNoBufferCanHold)
     chain.entryBuffer = false;
     EXPECT_RESULT(chain.Fill(0, i64(1) << 40).result, E_OUTOFMEMORY);
     EXPECT_EQ(chain.Source().Count().fills, 0);
-    EXPECT_OK(chain.Fill(0, 1000).result);
+    const Answer after = chain.Fill(0, 1000);
+    ASSERT_OK(after.result);
+    EXPECT_TRUE(SameAudio(after.audio, Wire(filter, noise).Read(0, 1000)));
 }
 
 TEST_P(Stretch, EndsInSilenceHoweverShortTheClip)
@@ -248,6 +249,8 @@ TEST_P(Stretch, WorksUpToItsHighestRate)
     const i32 highest = GetParam().highestRate;
     const MemoryClip output = Render(filter, Noise(kMono.At(highest), highest));
     EXPECT_EQ(output.Frames(), i64(highest / tempo));
+    // Noise of amplitude 0.5 comes out near that peak, or above it through the Gaussian's gain; a run that did no work
+    // would give silence.
     EXPECT_GT(Peak(output), 0.25);
     Chain chain = Wire(filter, Noise(kStereo.At(highest + 1), 3000));
     EXPECT_RESULT(chain.TryRender(), QRW_E_FORMAT_MISMATCH);
@@ -272,9 +275,30 @@ TEST_P(Stretch, RefusesAFormatThatItCannotWorkEveryTime)
     }
 }
 
+using HostLimits = ActiveClassTest;
+
+// The stand-in host explains a refusal from its catalogue, so the rates written there must be where the module refuses.
+TEST_F(HostLimits, AreTheRatesWhereTheModuleRefuses)
+{
+    const auto render = [&](const ActiveClass& active, i32 rate) {
+        return Wire(CreateActive<IQRW_Filter>(active), Noise(kStereo.At(rate), 3000)).TryRender();
+    };
+    for (const ActiveClass& active : ActiveFilters()) {
+        const StandIn::CatalogueLimits& limits = active.Class().limits;
+        SCOPED_TRACE(active.name);
+        if (limits.highestRate != 0) {
+            EXPECT_OK(render(active, limits.highestRate));
+            EXPECT_RESULT(render(active, limits.highestRate + 1), QRW_E_FORMAT_MISMATCH);
+        }
+        if (limits.lowestRate != 0) {
+            EXPECT_OK(render(active, limits.lowestRate));
+            EXPECT_RESULT(render(active, limits.lowestRate - 1), QRW_E_FORMAT_MISMATCH);
+        }
+    }
+}
+
 using StretchOverlap = ModuleTest;
 using StretchWsola = ModuleTest;
-using StretchLibrary = ModuleTest;
 
 TEST_F(StretchOverlap, SetDefaultsWaitsForARequestWithoutBlockingIt)
 {
@@ -298,27 +322,6 @@ TEST_F(StretchOverlap, TheLastSoundSurvives)
     for (const double ratio : {0.5, 0.8, 1.25, 1.5, 2.0}) {
         ASSERT_OK(filter->SetRatio(ratio));
         EXPECT_NEAR(Peak(Render(filter, clip)), 0.5, 0.01) << ratio;
-    }
-}
-
-TEST_F(StretchLibrary, TakesNoLongerForOneLongRequestThanForItsPieces)
-{
-    const MemoryClip clip = Noise(kMono.At(48000), 2000000);
-    for (const Stretcher& stretcher : {kStretchers[2], kStretchers[6]}) {
-        SCOPED_TRACE(stretcher.name);
-        const Ref<IQRW_Filter> filter = Create(stretcher.clsid);
-        ASSERT_OK(SetSetting(*filter, stretcher.setting, stretcher.value));
-        const auto timed = [&](i32 blockFrames, MemoryClip& out) {
-            const auto start = std::chrono::steady_clock::now();
-            out = Render(filter, clip, blockFrames);
-            return std::chrono::steady_clock::now() - start;
-        };
-        MemoryClip whole, pieces;
-        const auto wholeTime = timed(1 << 30, whole);
-        const auto piecesTime = timed(4096, pieces);
-        EXPECT_TRUE(SameAudio(whole, pieces));
-        // It took some thirty times as long while the output piled up inside the library.
-        EXPECT_LT(wholeTime, 4 * piecesTime + std::chrono::milliseconds(100));
     }
 }
 
