@@ -13,6 +13,8 @@ public:
     CCriticalSection& operator=(const CCriticalSection&) = delete;
 
     void Enter();
+    /// Enters only if nobody else is inside; the holder itself always may.
+    bool TryEnter();
     void Leave();
 
 private:

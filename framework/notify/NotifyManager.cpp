@@ -33,7 +33,7 @@ private:
 HRESULT CQRWCPP_ModifyNotifyManager::NotifyModify(u32 changeMask)
 {
     {
-        const CCriticalSectionLock lock(m_stateSection);
+        const std::scoped_lock lock(m_stateMutex);
         if (m_openModifications > 0) {
             m_pendingMask = m_pendingMask.value_or(0) | changeMask;
             return S_OK;
@@ -44,7 +44,7 @@ HRESULT CQRWCPP_ModifyNotifyManager::NotifyModify(u32 changeMask)
 
 void CQRWCPP_ModifyNotifyManager::BeginModify()
 {
-    const CCriticalSectionLock lock(m_stateSection);
+    const std::scoped_lock lock(m_stateMutex);
     ++m_openModifications;
 }
 
@@ -52,7 +52,7 @@ std::optional<HRESULT> CQRWCPP_ModifyNotifyManager::EndModify()
 {
     u32 changeMask = 0;
     {
-        const CCriticalSectionLock lock(m_stateSection);
+        const std::scoped_lock lock(m_stateMutex);
         if (m_openModifications == 0)
             return std::nullopt;
         if (--m_openModifications > 0 || !m_pendingMask)
@@ -67,15 +67,22 @@ HRESULT CQRWCPP_ModifyNotifyManager::FireNotify(u32 changeMask)
     const std::thread::id self = std::this_thread::get_id();
     bool nested = false;
     {
-        const CCriticalSectionLock lock(m_stateSection);
+        std::unique_lock lock(m_stateMutex);
         nested = m_deliverer == self;
         if (!nested && m_deliverer != std::thread::id()) {
+            // A thread that serves a request leaves its change and goes on: the deliverer's listeners may be waiting
+            // for that request's filters.
+            Outcome outcome;
+            const bool waits = !CQRWCPP_RequestScope::IsServing();
             try {
-                m_queuedMasks.push_back(changeMask);
+                m_queued.push_back({changeMask, waits ? &outcome : nullptr});
             } catch (const std::bad_alloc&) {
                 m_unqueuedMask = m_unqueuedMask.value_or(0) | changeMask;
+                return S_OK;
             }
-            return S_OK;
+            if (waits)
+                m_outcomeKnown.wait(lock, [&] { return outcome.delivered; });
+            return outcome.result;
         }
         m_deliverer = self;
     }
@@ -83,20 +90,25 @@ HRESULT CQRWCPP_ModifyNotifyManager::FireNotify(u32 changeMask)
         return DeliverNotify(changeMask);
     HRESULT result = DeliverNotify(changeMask);
     for (;;) {
+        Queued next{};
         {
-            const CCriticalSectionLock lock(m_stateSection);
-            if (!m_queuedMasks.empty()) {
-                changeMask = m_queuedMasks.front();
-                m_queuedMasks.pop_front();
+            const std::scoped_lock lock(m_stateMutex);
+            if (!m_queued.empty()) {
+                next = m_queued.front();
+                m_queued.pop_front();
             } else if (m_unqueuedMask) {
-                changeMask = *std::exchange(m_unqueuedMask, std::nullopt);
+                next.changeMask = *std::exchange(m_unqueuedMask, std::nullopt);
             } else {
                 m_deliverer = std::thread::id();
                 return result;
             }
         }
-        // The failures of the others' changes are not this caller's.
-        DeliverNotify(changeMask);
+        const HRESULT delivered = DeliverNotify(next.changeMask);
+        if (next.outcome) {
+            const std::scoped_lock lock(m_stateMutex);
+            *next.outcome = {delivered, true};
+        }
+        m_outcomeKnown.notify_all();
     }
 }
 

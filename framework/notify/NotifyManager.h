@@ -3,7 +3,9 @@
 
 #include "framework/notify/ListenerRegistry.h"
 
+#include <condition_variable>
 #include <deque>
+#include <mutex>
 #include <optional>
 #include <thread>
 
@@ -26,19 +28,31 @@ protected:
     virtual HRESULT CallOnModify(IQRW_Notify& listener, u32 changeMask) = 0;
 
 private:
-    /// One delivery at a time, in the order of the changes, and nobody waits for it: a thread that finds another's
-    /// delivery running leaves its change to that thread, which sends it before it stops. On the delivering thread, a
-    /// change reported from inside the delivery goes straight out, as it always has.
+    /// How a change that another thread delivers went, for the thread that reported it.
+    struct Outcome {
+        HRESULT result = S_OK;
+        bool delivered = false;
+    };
+
+    struct Queued {
+        u32 changeMask;
+        Outcome* outcome; // Null where the reporter does not wait for it.
+    };
+
+    /// One delivery at a time, in the order of the changes: a thread that finds another's delivery running leaves its
+    /// change to that thread, which sends it before it stops, and waits to hear how it went. On the delivering thread,
+    /// a change reported from inside the delivery goes straight out, as it always has.
     HRESULT FireNotify(u32 changeMask);
     HRESULT DeliverNotify(u32 changeMask);
 
     const u32 m_allChanges;
     // Held for no call out.
-    CCriticalSection m_stateSection;
+    std::mutex m_stateMutex;
+    std::condition_variable m_outcomeKnown;
     i32 m_openModifications = 0;
     std::optional<u32> m_pendingMask;
     std::thread::id m_deliverer; // Of the delivery in progress, if any.
-    std::deque<u32> m_queuedMasks;
+    std::deque<Queued> m_queued;
     std::optional<u32> m_unqueuedMask; // What could not be queued for lack of memory, merged, to go last.
 };
 

@@ -47,6 +47,9 @@ HRESULT CQRWCPP_NotifyModel::LockWithToken(u32 key, u32 token)
         }
         m_synchronizer->AbortLock(token);
         QRW_RETURN_IF_FAILED(result);
+        // As in BeginModify.
+        if (CQRWCPP_RequestScope::IsServing())
+            return QRWCPP_E_LOCK_HELD_FOR_READING;
     }
 }
 
@@ -73,6 +76,9 @@ HRESULT CQRWCPP_NotifyModel::BeginModify()
         QRW_RETURN_IF_FAILED(ValidateModify(&retry));
         if (!retry)
             return S_OK;
+        // Whoever is in the way may be waiting for the readers of the request that this thread serves.
+        if (CQRWCPP_RequestScope::IsServing())
+            return QRWCPP_E_LOCK_HELD_FOR_READING;
         // Each pass holds the owner lock for reading, and that lock prefers readers. Passes in close succession would
         // keep out a filter that is removing its listener, whose modification may be the very one that they wait for.
         m_manager.GiveWayToRegistrations();

@@ -92,6 +92,33 @@ HRESULT CQRWCPP_ReaderWriterLockImpl::DowngradeWriteLock()
     return UnlockWrite();
 }
 
+bool CQRWCPP_ReaderWriterLockImpl::IsReadByThisThread()
+{
+    const CCriticalSectionLock lock(m_section);
+    return FindReader(std::this_thread::get_id()) != nullptr;
+}
+
+namespace {
+
+thread_local i32 t_requestsServed = 0;
+
+} // namespace
+
+CQRWCPP_RequestScope::CQRWCPP_RequestScope()
+{
+    ++t_requestsServed;
+}
+
+CQRWCPP_RequestScope::~CQRWCPP_RequestScope()
+{
+    --t_requestsServed;
+}
+
+bool CQRWCPP_RequestScope::IsServing()
+{
+    return t_requestsServed > 0;
+}
+
 HRESULT CQRWCPP_SimpleCSSyncImpl::LockWrite()
 {
     Enter();

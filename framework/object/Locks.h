@@ -41,6 +41,9 @@ public:
     HRESULT UnlockWrite();
     HRESULT DowngradeWriteLock();
 
+    /// Whether this thread holds it for reading, and so must not wait for anything that waits for the readers.
+    bool IsReadByThisThread();
+
 private:
     using Reader = std::pair<std::thread::id, i32>;
 
@@ -56,6 +59,21 @@ private:
     std::atomic<std::thread::id> m_writer;
     i32 m_writes = 0;               // Of the writer, nested ones counted.
     std::vector<Reader> m_byThread; // The read locks that each thread holds.
+};
+
+/// Marks the thread as serving a request for as long as it lives. Such a thread holds filters' read locks while it
+/// calls upstream and out to sources and listeners; another thread that wants one of those filters for writing waits
+/// for it, possibly holding what the callee's calls would need. So a call made on such a thread may wait only for
+/// what is never held across a wait: where it would have to wait longer, it answers
+/// QRWCPP_E_LOCK_HELD_FOR_READING at once.
+class CQRWCPP_RequestScope {
+public:
+    CQRWCPP_RequestScope();
+    ~CQRWCPP_RequestScope();
+    CQRWCPP_RequestScope(const CQRWCPP_RequestScope&) = delete;
+    CQRWCPP_RequestScope& operator=(const CQRWCPP_RequestScope&) = delete;
+
+    static bool IsServing();
 };
 
 /// Readers exclude each other too.

@@ -100,64 +100,121 @@ HRESULT CQRW_FilterBase::GetInputObject(u32 index, IQRW_Filter** out) const
     return S_OK;
 }
 
+/// The filter's run and wiring: the process count and the inputs change only inside it. It is held while the inputs
+/// are begun, ended, attached and detached, but never while a listener is called, so nothing inside it waits for this
+/// filter again. A thread that serves a request only tries it: whoever holds it may be waiting for that request's
+/// readers upstream.
+class CQRW_FilterBase::RunGuard {
+public:
+    explicit RunGuard(CQRW_FilterBase& filter) : m_section(filter.m_runSection)
+    {
+        if (filter.m_lock.IsReadByThisThread())
+            m_result = QRWCPP_E_LOCK_HELD_FOR_READING;
+        else if (CQRWCPP_RequestScope::IsServing() ? m_section.TryEnter() : (m_section.Enter(), true))
+            m_entered = true;
+        else
+            m_result = QRWCPP_E_LOCK_HELD_FOR_READING;
+    }
+
+    ~RunGuard()
+    {
+        if (m_entered)
+            m_section.Leave();
+    }
+
+    RunGuard(const RunGuard&) = delete;
+    RunGuard& operator=(const RunGuard&) = delete;
+
+    HRESULT Result() const { return m_result; }
+
+private:
+    CCriticalSection& m_section;
+    HRESULT m_result = S_OK;
+    bool m_entered = false;
+};
+
 HRESULT CQRW_FilterBase::SetInputObject(u32 index, IQRW_Filter* input)
 {
     if (index >= QRW_MAX_INPUTS)
         return E_INVALIDARG;
-    CQRWCPP_ModifyScope scope(m_self, m_lock);
-    QRW_RETURN_IF_FAILED(scope.Result());
-    // Released inside the change but with the lock free: its last reference would finalise it, and that calls out.
+    const CQRWCPP_ModifyManager modification(&m_self);
+    QRW_RETURN_IF_FAILED(modification.Result());
+    // Released inside the change but outside the run: its last reference would finalise it, and that calls out.
     InputPtr leaver;
-    const HRESULT result = [&] {
-        InputPtr& slot = m_inputs[index];
-        if (slot.Get() == input)
-            return S_OK;
-        // Asked first, so that the refusal does not cost the filter the input that it has.
-        if (input && m_model.WouldCloseCycle(input))
-            return E_INVALIDARG;
-        QRW_RETURN_IF_FAILED(Disconnect(slot, leaver));
-        return input ? Connect(slot, *input) : S_OK;
-    }();
-    scope.Unlock();
+    const RunGuard run(*this);
+    QRW_RETURN_IF_FAILED(run.Result());
+    InputPtr& slot = m_inputs[index];
+    if (slot.Get() == input)
+        return S_OK;
+    // Asked first, so that the refusal does not cost the filter the input that it has.
+    if (input && m_model.WouldCloseCycle(input))
+        return E_INVALIDARG;
+    // The new input is taken on before the old one is let go of, so that a refusal of either leaves the filter as it
+    // was, and a request never finds the slot empty in between.
+    if (input)
+        QRW_RETURN_IF_FAILED(Connect(*input));
+    InputPtr incoming(input);
+    if (const HRESULT swapped = Swap(slot, incoming); FAILED(swapped)) {
+        if (input)
+            Disconnect(*input);
+        return swapped;
+    }
+    leaver = std::move(incoming);
+    if (!leaver)
+        return S_OK;
+    const HRESULT result = Disconnect(*leaver);
+    // Back as it was. Should the new input then refuse to go, it keeps a run and a listener that lead nowhere.
+    if (FAILED(result) && SUCCEEDED(Swap(slot, leaver)) && input)
+        Disconnect(*input);
     return result;
 }
 
 HRESULT CQRW_FilterBase::ClearInputObjects()
 {
-    CQRWCPP_ModifyScope scope(m_self, m_lock);
-    QRW_RETURN_IF_FAILED(scope.Result());
+    const CQRWCPP_ModifyManager modification(&m_self);
+    QRW_RETURN_IF_FAILED(modification.Result());
     // As in SetInputObject.
     std::array<InputPtr, QRW_MAX_INPUTS> leavers;
-    const HRESULT result = [&] {
-        for (u32 index = 0; index < QRW_MAX_INPUTS; ++index)
-            QRW_RETURN_IF_FAILED(Disconnect(m_inputs[index], leavers[index]));
-        return S_OK;
-    }();
-    scope.Unlock();
-    return result;
+    const RunGuard run(*this);
+    QRW_RETURN_IF_FAILED(run.Result());
+    for (u32 index = 0; index < QRW_MAX_INPUTS; ++index) {
+        if (!m_inputs[index])
+            continue;
+        QRW_RETURN_IF_FAILED(Swap(m_inputs[index], leavers[index]));
+        if (const HRESULT result = Disconnect(*leavers[index]); FAILED(result)) {
+            Swap(m_inputs[index], leavers[index]);
+            return result;
+        }
+    }
+    return S_OK;
 }
 
-HRESULT CQRW_FilterBase::Connect(InputPtr& slot, IQRW_Filter& input)
+HRESULT CQRW_FilterBase::Swap(InputPtr& slot, InputPtr& other)
+{
+    // Requests read the slots under the read lock, so the write lock waits for those under way.
+    const CQRWCPP_WriteLockGuard lock(m_lock);
+    QRW_RETURN_IF_FAILED(lock.Result());
+    std::swap(slot, other);
+    return S_OK;
+}
+
+HRESULT CQRW_FilterBase::Connect(IQRW_Filter& input)
 {
     QRW_RETURN_IF_FAILED(m_model.AddLinkedObject(&input));
     if (const HRESULT result = AttachInput(input); FAILED(result)) {
         m_model.RemoveLinkedObject(&input);
         return result;
     }
-    slot = &input;
     return S_OK;
 }
 
-HRESULT CQRW_FilterBase::Disconnect(InputPtr& slot, InputPtr& leaver)
+HRESULT CQRW_FilterBase::Disconnect(IQRW_Filter& input)
 {
-    if (!slot)
-        return S_OK;
-    QRW_RETURN_IF_FAILED(m_model.RemoveLinkedObject(slot.Get()));
-    if (const HRESULT result = DetachInput(*slot); FAILED(result)) {
-        m_model.AddLinkedObject(slot.Get());
+    QRW_RETURN_IF_FAILED(m_model.RemoveLinkedObject(&input));
+    if (const HRESULT result = DetachInput(input); FAILED(result)) {
+        m_model.AddLinkedObject(&input);
         return result;
     }
-    leaver = std::move(slot);
     return S_OK;
 }
 
@@ -176,7 +233,7 @@ HRESULT CQRW_FilterBase::DetachInput(IQRW_Filter& input)
     if (m_processCount > 0)
         QRW_RETURN_IF_FAILED(input.EndProcess());
     const HRESULT result = input.RemoveNotify(m_sink.Get());
-    // The input stays in its slot, where it will be ended once more.
+    // The input goes back to its slot, where it will be ended once more.
     if (FAILED(result) && m_processCount > 0)
         input.BeginProcess();
     return result;
@@ -184,18 +241,30 @@ HRESULT CQRW_FilterBase::DetachInput(IQRW_Filter& input)
 
 HRESULT CQRW_FilterBase::BeginProcess()
 {
-    const CQRWCPP_ExclusiveScope scope(m_self, m_lock);
-    QRW_RETURN_IF_FAILED(scope.Result());
-    QRW_RETURN_IF_FAILED(m_processCount == 0 ? BeginFirstRun() : m_class.OnBeginProcess());
-    ++m_processCount;
-    return S_OK;
+    const CQRWCPP_ForbidModifyManager locked(&m_self);
+    QRW_RETURN_IF_FAILED(locked.Result());
+    const RunGuard run(*this);
+    QRW_RETURN_IF_FAILED(run.Result());
+    QRW_RETURN_IF_FAILED(m_processCount == 0 ? BeginFirstRun() : Exclusively([&] { return m_class.OnBeginProcess(); }));
+    return Exclusively([&] {
+        ++m_processCount;
+        return S_OK;
+    });
 }
 
 HRESULT CQRW_FilterBase::BeginFirstRun()
 {
-    HRESULT result = m_class.OnPrepareProcess();
-    if (SUCCEEDED(result))
-        result = m_class.OnBeginProcess();
+    QRW_RETURN_IF_FAILED(Exclusively([&] {
+        HRESULT result = m_class.OnPrepareProcess();
+        if (SUCCEEDED(result))
+            result = m_class.OnBeginProcess();
+        if (FAILED(result))
+            m_class.ReleaseProcessResources();
+        return result;
+    }));
+    // The inputs are begun with the write lock free: each waits for its own requests to end, and those may be telling
+    // this filter's listeners of their progress.
+    HRESULT result = S_OK;
     u32 begun = 0;
     while (SUCCEEDED(result) && begun < QRW_MAX_INPUTS) {
         result = m_inputs[begun] ? m_inputs[begun]->BeginProcess() : S_OK;
@@ -204,7 +273,7 @@ HRESULT CQRW_FilterBase::BeginFirstRun()
     if (SUCCEEDED(result))
         return S_OK;
 
-    m_class.ReleaseProcessResources();
+    Exclusively([&] { return m_class.ReleaseProcessResources(); });
     while (begun-- > 0) {
         if (m_inputs[begun])
             m_inputs[begun]->EndProcess();
@@ -214,8 +283,10 @@ HRESULT CQRW_FilterBase::BeginFirstRun()
 
 HRESULT CQRW_FilterBase::EndProcess()
 {
-    const CQRWCPP_ExclusiveScope scope(m_self, m_lock);
-    QRW_RETURN_IF_FAILED(scope.Result());
+    const CQRWCPP_ForbidModifyManager locked(&m_self);
+    QRW_RETURN_IF_FAILED(locked.Result());
+    const RunGuard run(*this);
+    QRW_RETURN_IF_FAILED(run.Result());
     if (m_processCount < 1)
         return E_ACCESSDENIED;
     const bool last = m_processCount == 1;
@@ -223,11 +294,21 @@ HRESULT CQRW_FilterBase::EndProcess()
         if (last && input)
             input->EndProcess();
     }
-    QRW_RETURN_IF_FAILED(m_class.OnEndProcess());
-    if (last)
-        QRW_RETURN_IF_FAILED(m_class.ReleaseProcessResources());
-    --m_processCount;
-    return S_OK;
+    return Exclusively([&] {
+        QRW_RETURN_IF_FAILED(m_class.OnEndProcess());
+        if (last)
+            QRW_RETURN_IF_FAILED(m_class.ReleaseProcessResources());
+        --m_processCount;
+        return S_OK;
+    });
+}
+
+template <class Work>
+HRESULT CQRW_FilterBase::Exclusively(Work work)
+{
+    const CQRWCPP_WriteLockGuard lock(m_lock);
+    QRW_RETURN_IF_FAILED(lock.Result());
+    return work();
 }
 
 HRESULT CQRW_FilterBase::Process(IQRW_ProcessRequest* request, u32 kind)
@@ -241,6 +322,7 @@ HRESULT CQRW_FilterBase::ProcessLocked(IQRW_ProcessRequest* request, u32 kind)
 {
     // Held to the end, upstream calls included: neither the settings, the source nor the content data can change.
     const CQRWCPP_ReadLockGuard lock(m_lock);
+    const CQRWCPP_RequestScope serving;
     IQRW_Filter* source = m_inputs[0].Get();
     if (!source)
         return QRW_E_NO_SOURCE;
@@ -260,8 +342,11 @@ HRESULT CQRW_FilterBase::SendStatus(const QRW_CHAR* text, u32 length, u32 kind, 
 
 HRESULT CQRW_FilterBase::ClearStatus()
 {
-    const CQRWCPP_ExclusiveScope scope(m_self, m_lock);
+    CQRWCPP_ExclusiveScope scope(m_self, m_lock);
     QRW_RETURN_IF_FAILED(scope.Result());
+    // The write lock has waited for the requests under way, and refused one of this thread's own. It goes before the
+    // listeners hear: they may call back in, and the filters downstream pass the text on to theirs.
+    scope.Unlock();
     BOOL cancel = FALSE;
     return SendStatus(u"", 0, QRW_STATUS_PROGRESS, &cancel);
 }

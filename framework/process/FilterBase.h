@@ -78,12 +78,19 @@ private:
     HRESULT OnInputModify(IQRW_Filter* sender, u32 changeMask) override;
     HRESULT ForwardInputStatus(IQRW_Filter* sender, const QRW_CHAR* text, u32 length, u32 kind, BOOL* cancel) override;
 
-    HRESULT Connect(InputPtr& slot, IQRW_Filter& input);
-    /// Moves the input to `leaver`, for the caller to release once it holds no lock.
-    HRESULT Disconnect(InputPtr& slot, InputPtr& leaver);
+    class RunGuard;
+
+    /// Links, begins and listens to an input, or undoes all that. Inside the run, with the write lock free.
+    HRESULT Connect(IQRW_Filter& input);
+    HRESULT Disconnect(IQRW_Filter& input);
     HRESULT AttachInput(IQRW_Filter& input);
     HRESULT DetachInput(IQRW_Filter& input);
+    /// Exchanges what the slot holds, under the write lock.
+    HRESULT Swap(InputPtr& slot, InputPtr& other);
     HRESULT BeginFirstRun();
+    /// Under the write lock, which is held around no call out.
+    template <class Work>
+    HRESULT Exclusively(Work work);
     HRESULT ProcessLocked(IQRW_ProcessRequest* request, u32 kind);
 
     IQRW_Filter& m_self;
@@ -93,6 +100,8 @@ private:
     CQRWCPP_NotifyManager_FilterT& m_listeners;
 
     CQRWCPP_InterfacePtr<IQRW_FilterNotify> m_sink;
+    CCriticalSection m_runSection;
+    // Written inside the run section and under the write lock, so either is enough to read them.
     i32 m_processCount = 0;
     QRW_CHAR m_name[QRW_NAME_CAPACITY] = {};
     // Each is linked to this filter, has m_sink as a listener and, while a run is open, holds one run of its own.

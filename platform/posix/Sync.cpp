@@ -45,6 +45,11 @@ void CCriticalSection::Enter()
     pthread_mutex_lock(AsMutex(m_native));
 }
 
+bool CCriticalSection::TryEnter()
+{
+    return pthread_mutex_trylock(AsMutex(m_native)) == 0;
+}
+
 void CCriticalSection::Leave()
 {
     pthread_mutex_unlock(AsMutex(m_native));

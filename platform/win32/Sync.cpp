@@ -31,6 +31,11 @@ void CCriticalSection::Enter()
     EnterCriticalSection(AsSection(m_native));
 }
 
+bool CCriticalSection::TryEnter()
+{
+    return TryEnterCriticalSection(AsSection(m_native)) != FALSE;
+}
+
 void CCriticalSection::Leave()
 {
     LeaveCriticalSection(AsSection(m_native));

@@ -97,7 +97,9 @@ TEST_F(FilterProtocol, InputsChangedDuringARunJoinAndLeaveIt)
 
     ledger.FailCall("AddNotify");
     EXPECT_RESULT(filter->SetInputObject(0, second.Get()), Ledger::kInjectedFailure);
-    EXPECT_EQ(OpenRuns(first), 0);
+    EXPECT_EQ(InputOf(*filter, 0).Get(), first.Get()) << "a refused input costs the filter none of the one it has";
+    EXPECT_EQ(OpenRuns(first), 1);
+    EXPECT_EQ(first->Count().listeners, 1);
     EXPECT_EQ(OpenRuns(second), 0) << "an input that was refused is not left begun";
 
     ASSERT_OK(filter->SetInputObject(5, second.Get()));
