@@ -245,26 +245,24 @@ HRESULT CQRW_FilterBase::BeginProcess()
     QRW_RETURN_IF_FAILED(locked.Result());
     const RunGuard run(*this);
     QRW_RETURN_IF_FAILED(run.Result());
-    QRW_RETURN_IF_FAILED(m_processCount == 0 ? BeginFirstRun() : Exclusively([&] { return m_class.OnBeginProcess(); }));
-    return Exclusively([&] {
-        ++m_processCount;
-        return S_OK;
-    });
+    QRW_RETURN_IF_FAILED(m_processCount == 0 ? BeginFirstRun() : m_class.OnBeginProcess());
+    ++m_processCount;
+    return S_OK;
 }
 
 HRESULT CQRW_FilterBase::BeginFirstRun()
 {
+    // Only the first run changes what requests use, and so waits for those under way. A nested one does not: the
+    // host may have lent this thread the lock of a request that is waiting for it, and whose readers are still here.
     QRW_RETURN_IF_FAILED(Exclusively([&] {
-        HRESULT result = m_class.OnPrepareProcess();
-        if (SUCCEEDED(result))
-            result = m_class.OnBeginProcess();
+        const HRESULT result = m_class.OnPrepareProcess();
         if (FAILED(result))
             m_class.ReleaseProcessResources();
         return result;
     }));
+    HRESULT result = m_class.OnBeginProcess();
     // The inputs are begun with the write lock free: each waits for its own requests to end, and those may be telling
     // this filter's listeners of their progress.
-    HRESULT result = S_OK;
     u32 begun = 0;
     while (SUCCEEDED(result) && begun < QRW_MAX_INPUTS) {
         result = m_inputs[begun] ? m_inputs[begun]->BeginProcess() : S_OK;
@@ -294,13 +292,12 @@ HRESULT CQRW_FilterBase::EndProcess()
         if (last && input)
             input->EndProcess();
     }
-    return Exclusively([&] {
-        QRW_RETURN_IF_FAILED(m_class.OnEndProcess());
-        if (last)
-            QRW_RETURN_IF_FAILED(m_class.ReleaseProcessResources());
-        --m_processCount;
-        return S_OK;
-    });
+    QRW_RETURN_IF_FAILED(m_class.OnEndProcess());
+    // As in BeginFirstRun, only the last run waits for the requests under way.
+    if (last)
+        QRW_RETURN_IF_FAILED(Exclusively([&] { return m_class.ReleaseProcessResources(); }));
+    --m_processCount;
+    return S_OK;
 }
 
 template <class Work>

@@ -33,7 +33,7 @@ struct IQRWCPP_FilterClass {
     /// Under the write lock: before the first run opens, and after the last has closed or the first has failed.
     virtual HRESULT OnPrepareProcess() { return S_OK; }
     virtual HRESULT ReleaseProcessResources() { return S_OK; }
-    /// Under the write lock, for every run, nested ones too.
+    /// Inside the filter's run, for every run, nested ones too, with the write lock free: requests may be under way.
     virtual HRESULT OnBeginProcess() { return S_OK; }
     virtual HRESULT OnEndProcess() { return S_OK; }
 
@@ -101,10 +101,10 @@ private:
 
     CQRWCPP_InterfacePtr<IQRW_FilterNotify> m_sink;
     CCriticalSection m_runSection;
-    // Written inside the run section and under the write lock, so either is enough to read them.
-    i32 m_processCount = 0;
+    i32 m_processCount = 0; // Read and written inside the run only.
     QRW_CHAR m_name[QRW_NAME_CAPACITY] = {};
     // Each is linked to this filter, has m_sink as a listener and, while a run is open, holds one run of its own.
+    // Written inside the run and under the write lock, so either is enough to read them.
     std::array<InputPtr, QRW_MAX_INPUTS> m_inputs;
 };
 
