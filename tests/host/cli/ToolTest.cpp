@@ -231,6 +231,43 @@ TEST_F(Tool, ReplacesItsInputThroughALink)
     EXPECT_EQ(fs::status(Path("in.wav")).permissions(), fs::perms(0640));
 }
 
+TEST_F(Tool, WritesWhereALinkThatLeadsNowhereYetPoints)
+{
+    Write("in.wav", Ramp(kMono, 100, 0.001));
+    fs::create_directories(Path("target/deep"));
+    fs::create_directory(Path("sub"));
+    fs::create_directory_symlink("target/deep", Path("deep-link"));
+    const std::pair<std::string, std::string> links[] = {
+        {"link.wav", "target/new.wav"},
+        {"sub/link.wav", "../up.wav"},
+        {"target/deep/link.wav", "../beside.wav"},
+        {"chain.wav", "sub/next.wav"},
+        {"sub/next.wav", "../target/end.wav"},
+        {"absolute.wav", Path("target/absolute.wav")},
+    };
+    for (const auto& [link, target] : links)
+        fs::create_symlink(target, Path(link));
+
+    const struct {
+        const char* out;
+        const char* written;
+    } cases[] = {
+        {"link.wav", "target/new.wav"},
+        // A relative target starts from the link's folder, not from the current one,
+        {"sub/link.wav", "up.wav"},
+        // and from the folder that really holds the link, even when a link to a folder leads there.
+        {"deep-link/link.wav", "target/beside.wav"},
+        {"chain.wav", "target/end.wav"},
+        {"absolute.wav", "target/absolute.wav"},
+    };
+    for (const auto& [out, written] : cases) {
+        Run("render in.wav " + std::string(out) + " normalize:Mode=0,Gain=200");
+        EXPECT_TRUE(SameAudio(Read(written), Ramp(kMono, 100, 0.002))) << out;
+    }
+    for (const auto& [link, target] : links)
+        EXPECT_EQ(fs::read_symlink(Path(link)), target) << link;
+}
+
 TEST_F(Tool, ClipsIntegerFormatsAndWritesEmptyFiles)
 {
     Write("in.wav", Samples(kMono, {0.125f, 0.5f, -0.5f}));
@@ -378,6 +415,7 @@ TEST_F(Tool, RefusesWhatItCannotHonourAndSaysWhoAndWhy)
     Write("infinite.wav", infinite);
     fs::create_symlink("in.wav", Path("link.wav"));
     fs::create_symlink("out.wav", Path("out-link.wav"));
+    fs::create_symlink("nowhere/new.wav", Path("dangling.wav"));
     fs::create_directory(Path("adir"));
     // Longer than the window through which a file is read, so that a second pass has to go back in the file.
     Write("long.wav", Noise(kStereo, 50000));
@@ -406,6 +444,8 @@ TEST_F(Tool, RefusesWhatItCannotHonourAndSaysWhoAndWhy)
         {"render in.wav out.wav level:save=new normalize:save=../work/new", "../work/new: cannot hold two saved "
                                                                             "states"},
         {"describe normalize:save=state,save=./state", "./state: cannot hold two saved states"},
+        {"render in.wav dangling.wav normalize", "dangling.wav: it links to nowhere/new.wav, in a folder that does "
+                                                 "not exist"},
         {"describe level:save=b.wav", "b.wav: is not a saved state, so it stays"},
         {"render - out.wav level:save=in.wav <in.wav", "in.wav: is an input of this command, which a saved state would "
                                                        "replace"},
