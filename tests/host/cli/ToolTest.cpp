@@ -268,6 +268,31 @@ TEST_F(Tool, WritesWhereALinkThatLeadsNowhereYetPoints)
         EXPECT_EQ(fs::read_symlink(Path(link)), target) << link;
 }
 
+TEST_F(Tool, ReadsTwiceAFileWhoseEncodingCannotSeek)
+{
+    // The library seeks in no GSM 6.10 file. Longer than the window through which a file is read, so that the second
+    // pass goes back in the file; a tone with a pause, whose faint noise the noise reduction finds and removes.
+    for (const i32 rate : {8000, 48000}) {
+        const MemoryClip noise = Noise(kMono.At(rate), 50000, 0.003), tone = Sine(kMono.At(rate), 50000, 440.0, 0.3);
+        Write("gsm.wav",
+              Generate(kMono.At(rate), 50000,
+                       [&](i64 frame, int) { return noise.At(frame) + (frame / 10000 == 2 ? 0 : tone.At(frame)); }),
+              SF_FORMAT_WAV | SF_FORMAT_GSM610);
+        // The same samples decoded once, and kept as floats, which are read back as they are.
+        Write("decoded.wav", Read("gsm.wav"));
+        const struct {
+            const char* in;
+            const char* step;
+        } cases[] = {{"gsm.wav", "normalize"}, {"gsm.wav", "denoise"}, {"- <gsm.wav", "normalize"}};
+        for (const auto& [in, step] : cases) {
+            SCOPED_TRACE(std::to_string(rate) + " Hz, " + in + " " + step);
+            Run("render " + std::string(in) + " out.wav " + step);
+            Run("render decoded.wav expected.wav " + std::string(step));
+            EXPECT_TRUE(Bytes("out.wav") == Bytes("expected.wav"));
+        }
+    }
+}
+
 TEST_F(Tool, ClipsIntegerFormatsAndWritesEmptyFiles)
 {
     Write("in.wav", Samples(kMono, {0.125f, 0.5f, -0.5f}));
