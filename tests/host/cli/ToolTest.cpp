@@ -448,6 +448,8 @@ TEST_F(Tool, RefusesWhatItCannotHonourAndSaysWhoAndWhy)
     Write("in.ogg", Noise(kStereo, 1000), SF_FORMAT_OGG | SF_FORMAT_VORBIS);
     Run("describe normalize:save=state");
     Run("describe level:save=level.state");
+    Run("describe level:save=state.wav");
+    fs::create_symlink("state.wav", Path("state-link.wav"));
     const auto before = Folder();
     const auto piped = [](const std::string& name) {
         return "mkfifo ../pipe && { timeout 20 sh -c 'cat " + name + " >../pipe' & }";
@@ -469,6 +471,13 @@ TEST_F(Tool, RefusesWhatItCannotHonourAndSaysWhoAndWhy)
         {"render in.wav out.wav level:save=new normalize:save=../work/new", "../work/new: cannot hold two saved "
                                                                             "states"},
         {"describe normalize:save=state,save=./state", "./state: cannot hold two saved states"},
+        // Nor may the audio replace a state that the command loads.
+        {"render in.wav state.wav level:load=state.wav", "state.wav: is a state that this command loads, which the "
+                                                         "audio would replace"},
+        {"render in.wav state-link.wav level:load=./state.wav", "state-link.wav: is a state that this command loads, "
+                                                                "which the audio would replace"},
+        {"blend in.wav b.wav ./state.wav crossfade:load=state-link.wav", "./state.wav: is a state that this command "
+                                                                         "loads, which the audio would replace"},
         {"render in.wav dangling.wav normalize", "dangling.wav: it links to nowhere/new.wav, in a folder that does "
                                                  "not exist"},
         {"describe level:save=b.wav", "b.wav: is not a saved state, so it stays"},
