@@ -158,7 +158,10 @@ TEST_F(Tool, ListsAndDescribes)
 
 TEST_F(Tool, DemonstratesWithNoArguments)
 {
-    EXPECT_THAT(Run(""), HasSubstr(fs::canonical(Path("")) / "demo-out.wav"));
+    const std::string said = Run("");
+    EXPECT_THAT(said, HasSubstr(fs::canonical(Path("")) / "demo-out.wav"));
+    // The tool itself is not on the path.
+    EXPECT_THAT(said, HasSubstr("\n'scripts/run --help' in the checkout shows how to render your own.\n"));
     EXPECT_NEAR(Peak(Read("demo-out.wav")), 0.95, 1e-3);
 }
 
@@ -450,6 +453,12 @@ TEST_F(Tool, RefusesWhatItCannotHonourAndSaysWhoAndWhy)
     Run("describe level:save=level.state");
     Run("describe level:save=state.wav");
     fs::create_symlink("state.wav", Path("state-link.wav"));
+    // One channel past the most that a channel mask can name.
+    SF_INFO wide{.samplerate = 48000, .channels = 32, .format = SF_FORMAT_WAV | SF_FORMAT_FLOAT};
+    SNDFILE* wideFile = sf_open(Path("wide.wav").c_str(), SFM_WRITE, &wide);
+    sf_writef_float(wideFile, std::vector<float>(32 * 10).data(), 10);
+    sf_close(wideFile);
+    Write("widest.wav", Noise({0xFFFFFFFF}, 10));
     const auto before = Folder();
     const auto piped = [](const std::string& name) {
         return "mkfifo ../pipe && { timeout 20 sh -c 'cat " + name + " >../pipe' & }";
@@ -558,6 +567,7 @@ TEST_F(Tool, RefusesWhatItCannotHonourAndSaysWhoAndWhy)
         {"render slower.wav out.wav stretch-gauss:Preset=3,HopLength=10,Ratio=1.25",
          "stretch-gauss: rates below 100 Hz are not supported with a HopLength of 10 ms"},
         {"render adir out.wav normalize", "adir: is a folder, not a sound file"},
+        {"render wide.wav out.wav normalize", "wide.wav: has more than 31 channels"},
         // The step that refuses is blamed, not one before it whose limit the input would break in another state, and
         // a setting or a file that fails says so whatever the limits.
         {"render fast-mono.wav out.wav bilingual pitch:Pitch=2", "pitch: rates above 192000 Hz are not supported"},
@@ -585,7 +595,8 @@ TEST_F(Tool, RefusesWhatItCannotHonourAndSaysWhoAndWhy)
           "in.wav out.wav level:Ratio=50,AutoCompressor=0", "in.wav out.wav level:AutoCompressor=0,Ratio=50",
           "in.wav out.wav dc-offset:CutoffFrequency=20,Mode=0",
           "in.wav out.wav level:TargetLevel=-20,analyze,AutoAnalyze=0",
-          "in.wav out.wav normalize:TargetPeak=50,analyze,Mode=0", "- out.wav normalize <in.wav"})
+          "in.wav out.wav normalize:TargetPeak=50,analyze,Mode=0", "- out.wav normalize <in.wav",
+          "widest.wav out.wav normalize"})
         Run("render " + good);
     Run("blend - b.wav out.wav crossfade <in.wav");
     Run("describe level:save=level.state");
@@ -631,6 +642,7 @@ TEST_F(Tool, EachCommandHelpsWithItsOwnOptions)
     EXPECT_THAT(render, ContainsRegex("\n +\\.flac \\.aiff \\.aif \\.caf \\.au +24-bit integers"));
     EXPECT_THAT(render, ContainsRegex("\n +\\.mp3 +MPEG layer III"));
     EXPECT_THAT(render, HasSubstr("--quiet"));
+    EXPECT_THAT(render, HasSubstr("- reads standard input"));
     const std::string blend = Run("blend --help");
     EXPECT_THAT(blend, HasSubstr("--block"));
     EXPECT_THAT(blend, HasSubstr("Example: qrwhost blend "));
