@@ -34,18 +34,28 @@ bool SeeksFreely(const SF_INFO& info)
     return info.seekable && encoding <= SF_FORMAT_DOUBLE && (info.format & SF_FORMAT_TYPEMASK) != SF_FORMAT_FLAC;
 }
 
-/// A regular file opened a second time, or null. Opening a pipe again would wait for a writer that has gone, or take
-/// bytes from the decoder; the name "-" stands for standard input, which the decoder already reads.
+/// A descriptor of a regular file opened a second time, or -1. Opening a pipe again would wait for a writer that has
+/// gone, or take bytes from the decoder; the name "-" stands for standard input, which the decoder already reads.
+int OpenRegularAgain(const std::string& path)
+{
+    const int descriptor = path == "-" ? -1 : open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0)
+        return -1;
+    struct stat status {};
+    if (fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode))
+        return descriptor;
+    close(descriptor);
+    return -1;
+}
+
+/// The same as a stream, or null.
 std::unique_ptr<FILE, int (*)(FILE*)> OpenAgain(const std::string& path)
 {
     std::unique_ptr<FILE, int (*)(FILE*)> file(nullptr, std::fclose);
-    const int descriptor = path == "-" ? -1 : open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (descriptor < 0)
-        return file;
-    struct stat status {};
-    if (fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode))
+    const int descriptor = OpenRegularAgain(path);
+    if (descriptor >= 0)
         file.reset(fdopen(descriptor, "rb"));
-    if (!file)
+    if (!file && descriptor >= 0)
         close(descriptor);
     return file;
 }
@@ -226,6 +236,45 @@ HRESULT FileClip::Read(i64 firstFrame, std::span<float> samples)
     return S_OK;
 }
 
+// The library seeks in no file of some encodings, such as GSM 6.10, even where the file itself could. Such a file is
+// opened again to go back, and decoded up to the frame, which gives the same samples as the first time.
+HRESULT FileClip::DecodeUpTo(i64 frame)
+{
+    if (frame < m_filePosition) {
+        // Standard input is opened anew through its name in the system, which gives a redirected file from its start.
+        const int descriptor = OpenRegularAgain(m_path == "-" ? "/dev/stdin" : m_path);
+        if (descriptor < 0) {
+            m_error = "this command reads its input twice, so it needs a file, not a pipe";
+            return E_FAIL;
+        }
+        SF_INFO info{};
+        // The library closes the descriptor also when it cannot open the file.
+        SoundFile again(sf_open_fd(descriptor, SFM_READ, &info, SF_TRUE), sf_close);
+        if (!again || info.channels != m_info.channels || info.samplerate != m_info.samplerate ||
+            info.format != m_info.format || info.frames != m_info.frames) {
+            m_error = "changed while it was read";
+            return E_FAIL;
+        }
+        m_file = std::move(again);
+        m_filePosition = 0;
+    }
+    std::vector<float> passedOver(std::min(frame - m_filePosition, kLookBackFrames) * m_info.channels);
+    while (m_filePosition < frame) {
+        const i64 frames = std::min<i64>(frame - m_filePosition, i64(passedOver.size()) / m_info.channels);
+        const sf_count_t count = sf_readf_float(m_file.get(), passedOver.data(), frames);
+        m_filePosition += count;
+        if (sf_error(m_file.get()) != SF_ERR_NO_ERROR) {
+            m_error = SoundFileError(m_file.get());
+            return E_FAIL;
+        }
+        if (count < frames) {
+            m_error = "ends before the length that it announces";
+            return E_FAIL;
+        }
+    }
+    return S_OK;
+}
+
 HRESULT FileClip::MoveWindow(i64 frame)
 {
     const i64 channels = m_info.channels;
@@ -246,9 +295,10 @@ HRESULT FileClip::ReadFile(i64 firstFrame, std::span<float> samples)
 {
     if (!m_error.empty())
         return E_FAIL;
+    if (firstFrame != m_filePosition && !m_info.seekable)
+        QRW_RETURN_IF_FAILED(DecodeUpTo(firstFrame));
     if (firstFrame != m_filePosition && sf_seek(m_file.get(), firstFrame, SEEK_SET) != firstFrame) {
-        m_error = m_info.seekable ? "cannot seek: " + SoundFileError(m_file.get())
-                                  : "this command reads its input twice, so it needs a file, not a pipe";
+        m_error = "cannot seek: " + SoundFileError(m_file.get());
         return E_FAIL;
     }
     const sf_count_t count = sf_read_float(m_file.get(), samples.data(), sf_count_t(samples.size()));

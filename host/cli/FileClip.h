@@ -22,6 +22,8 @@ private:
     void MeasureLength();
     HRESULT MoveWindow(i64 frame);
     HRESULT ReadFile(i64 firstFrame, std::span<float> samples);
+    /// Where the library cannot seek: reads on to `frame`, from the start again when that is behind.
+    HRESULT DecodeUpTo(i64 frame);
 
     const std::string m_path;
     SF_INFO m_info{};

@@ -77,7 +77,7 @@ void DeclareVerbs(CLI::App& app, Arguments& arguments)
     describe->footer(std::string(kStepHelp) + "\n\n" + kDescribeExample);
 
     CLI::App* render = verb("render", "Pull IN through the steps in the order given, and write OUT");
-    render->add_option("IN", arguments.in, "The sound file to read")->required();
+    render->add_option("IN", arguments.in, "The sound file to read; - reads standard input")->required();
     render->add_option("OUT", arguments.out, "The file to write, which may be IN")->required();
     render->add_option("STEP", arguments.steps, "Filters and wave effects")->required();
     writesAudio(render, kRenderExample);

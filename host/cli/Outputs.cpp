@@ -14,14 +14,44 @@ namespace StandIn::Cli {
 
 namespace {
 
-/// With links followed, so that the file is replaced and not a link to it.
+/// As many links in a row as the system itself follows.
+constexpr int kMaxLinks = 40;
+
+/// A link whose target is not there yet. One that loops, or that cannot be looked at, is not.
+bool LeadsNowhere(const std::filesystem::path& name)
+{
+    std::error_code error;
+    return std::filesystem::is_symlink(name, error) &&
+           std::filesystem::status(name, error).type() == std::filesystem::file_type::not_found;
+}
+
+/// With links followed, so that the file is replaced and not a link to it. A link that leads nowhere yet stands for
+/// the file that it names, which the command then makes.
 std::filesystem::path Resolve(const std::string& path)
 {
     std::error_code error;
-    auto resolved = std::filesystem::weakly_canonical(std::filesystem::current_path() / path, error);
+    std::filesystem::path name = std::filesystem::current_path() / path;
+    for (int link = 0; link < kMaxLinks && LeadsNowhere(name); ++link) {
+        const std::filesystem::path target = std::filesystem::read_symlink(name, error);
+        if (error)
+            throw Failure(path, error.message());
+        // A relative target starts from the folder that really holds the link, which a link to a folder may hide.
+        name = std::filesystem::canonical(name.parent_path(), error) / target;
+        if (error)
+            throw Failure(path, error.message());
+    }
+    auto resolved = std::filesystem::weakly_canonical(name, error);
     if (error)
         throw Failure(path, error.message());
     return resolved;
+}
+
+/// From the current folder when it lies within it, and else in full.
+std::string Shown(const std::filesystem::path& path)
+{
+    std::error_code error;
+    const std::filesystem::path within = path.lexically_relative(std::filesystem::current_path(error));
+    return within.empty() || *within.begin() == ".." ? path.string() : within.string();
 }
 
 mode_t NewFileMode()
@@ -44,6 +74,9 @@ PendingFile::PendingFile(std::string path)
         throw SystemFailure(m_path);
     m_descriptor = mkstemp(m_temporary.data());
     if (m_descriptor < 0 && errno == ENOENT) {
+        std::error_code unknown;
+        if (std::filesystem::is_symlink(m_path, unknown))
+            throw Failure(m_path, "it links to " + Shown(m_target) + ", in a folder that does not exist");
         const std::string folder = std::filesystem::path(m_path).parent_path();
         throw Failure(m_path, "there is no folder " + (folder.empty() ? std::string(".") : folder));
     }

@@ -326,7 +326,7 @@ std::string Demonstrate(const Session& session)
     WriteDemonstrationClip(in);
     RenderSteps(session, in, out, steps, kDemonstrationMark);
     return "Rendered a generated clip through:" + chain + "\n  before: " + in + "\n  after:  " + out +
-           "\n'qrwhost --help' shows how to render your own.\n";
+           "\n'scripts/run --help' in the checkout shows how to render your own.\n";
 }
 
 } // namespace StandIn::Cli

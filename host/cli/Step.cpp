@@ -141,6 +141,10 @@ void CheckSavedFiles(const std::vector<const Step*>& steps, const std::vector<st
                 throw Failure(file, "is not a saved state, so it stays");
             saved.push_back(file);
         }
+        for (const std::string& file : step->LoadedFiles()) {
+            if (!output.empty() && SameFile(file, output))
+                throw Failure(output, "is a state that this command loads, which the audio would replace");
+        }
     }
 }
 
@@ -278,11 +282,11 @@ u32 Step::TypeOf(const CatalogueSetting& setting) const
     return descriptor.type;
 }
 
-std::vector<std::string> Step::SavedFiles() const
+std::vector<std::string> Step::FilesOf(Item::Kind kind) const
 {
     std::vector<std::string> files;
     for (const Item& item : m_items) {
-        if (item.kind == Item::Kind::Save)
+        if (item.kind == kind)
             files.push_back(item.text);
     }
     return files;

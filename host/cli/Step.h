@@ -31,7 +31,9 @@ public:
     /// The value that the object holds now.
     double Value(const CatalogueSetting& setting) const;
     /// The files of its save items, as written.
-    std::vector<std::string> SavedFiles() const;
+    std::vector<std::string> SavedFiles() const { return FilesOf(Item::Kind::Save); }
+    /// The files of its load items, as written.
+    std::vector<std::string> LoadedFiles() const { return FilesOf(Item::Kind::Load); }
 
 private:
     struct Item {
@@ -44,6 +46,7 @@ private:
     };
 
     Item Parse(std::string_view text) const;
+    std::vector<std::string> FilesOf(Item::Kind kind) const;
     void Set(const Item& item) const;
     /// Raises Failure for a value that the user gave and that the latest item changed.
     /// Whether the item's setting is enabled and writable, so that what the step does goes by it.
@@ -65,7 +68,8 @@ private:
     std::vector<Item> m_items;
 };
 
-/// Refuses, before anything is written, a save item that would replace an input, the output or another save.
+/// Refuses, before anything is written, a save item that would replace an input, the output or another save, and an
+/// output that would replace a state that a step loads.
 void CheckSavedFiles(const std::vector<const Step*>& steps, const std::vector<std::string>& inputs,
                      const std::string& output);
 

@@ -158,7 +158,10 @@ TEST_F(Tool, ListsAndDescribes)
 
 TEST_F(Tool, DemonstratesWithNoArguments)
 {
-    EXPECT_THAT(Run(""), HasSubstr(fs::canonical(Path("")) / "demo-out.wav"));
+    const std::string said = Run("");
+    EXPECT_THAT(said, HasSubstr(fs::canonical(Path("")) / "demo-out.wav"));
+    // The tool itself is not on the path.
+    EXPECT_THAT(said, HasSubstr("\n'scripts/run --help' in the checkout shows how to render your own.\n"));
     EXPECT_NEAR(Peak(Read("demo-out.wav")), 0.95, 1e-3);
 }
 
@@ -229,6 +232,68 @@ TEST_F(Tool, ReplacesItsInputThroughALink)
     Run("render link.wav link.wav normalize:Mode=0,Gain=200");
     EXPECT_TRUE(SameAudio(Read("in.wav"), Ramp(kMono, 100, 2.0)));
     EXPECT_EQ(fs::status(Path("in.wav")).permissions(), fs::perms(0640));
+}
+
+TEST_F(Tool, WritesWhereALinkThatLeadsNowhereYetPoints)
+{
+    Write("in.wav", Ramp(kMono, 100, 0.001));
+    fs::create_directories(Path("target/deep"));
+    fs::create_directory(Path("sub"));
+    fs::create_directory_symlink("target/deep", Path("deep-link"));
+    const std::pair<std::string, std::string> links[] = {
+        {"link.wav", "target/new.wav"},
+        {"sub/link.wav", "../up.wav"},
+        {"target/deep/link.wav", "../beside.wav"},
+        {"chain.wav", "sub/next.wav"},
+        {"sub/next.wav", "../target/end.wav"},
+        {"absolute.wav", Path("target/absolute.wav")},
+    };
+    for (const auto& [link, target] : links)
+        fs::create_symlink(target, Path(link));
+
+    const struct {
+        const char* out;
+        const char* written;
+    } cases[] = {
+        {"link.wav", "target/new.wav"},
+        // A relative target starts from the link's folder, not from the current one,
+        {"sub/link.wav", "up.wav"},
+        // and from the folder that really holds the link, even when a link to a folder leads there.
+        {"deep-link/link.wav", "target/beside.wav"},
+        {"chain.wav", "target/end.wav"},
+        {"absolute.wav", "target/absolute.wav"},
+    };
+    for (const auto& [out, written] : cases) {
+        Run("render in.wav " + std::string(out) + " normalize:Mode=0,Gain=200");
+        EXPECT_TRUE(SameAudio(Read(written), Ramp(kMono, 100, 0.002))) << out;
+    }
+    for (const auto& [link, target] : links)
+        EXPECT_EQ(fs::read_symlink(Path(link)), target) << link;
+}
+
+TEST_F(Tool, ReadsTwiceAFileWhoseEncodingCannotSeek)
+{
+    // The library seeks in no GSM 6.10 file. Longer than the window through which a file is read, so that the second
+    // pass goes back in the file; a tone with a pause, whose faint noise the noise reduction finds and removes.
+    for (const i32 rate : {8000, 48000}) {
+        const MemoryClip noise = Noise(kMono.At(rate), 50000, 0.003), tone = Sine(kMono.At(rate), 50000, 440.0, 0.3);
+        Write("gsm.wav",
+              Generate(kMono.At(rate), 50000,
+                       [&](i64 frame, int) { return noise.At(frame) + (frame / 10000 == 2 ? 0 : tone.At(frame)); }),
+              SF_FORMAT_WAV | SF_FORMAT_GSM610);
+        // The same samples decoded once, and kept as floats, which are read back as they are.
+        Write("decoded.wav", Read("gsm.wav"));
+        const struct {
+            const char* in;
+            const char* step;
+        } cases[] = {{"gsm.wav", "normalize"}, {"gsm.wav", "denoise"}, {"- <gsm.wav", "normalize"}};
+        for (const auto& [in, step] : cases) {
+            SCOPED_TRACE(std::to_string(rate) + " Hz, " + in + " " + step);
+            Run("render " + std::string(in) + " out.wav " + step);
+            Run("render decoded.wav expected.wav " + std::string(step));
+            EXPECT_TRUE(Bytes("out.wav") == Bytes("expected.wav"));
+        }
+    }
 }
 
 TEST_F(Tool, ClipsIntegerFormatsAndWritesEmptyFiles)
@@ -378,6 +443,7 @@ TEST_F(Tool, RefusesWhatItCannotHonourAndSaysWhoAndWhy)
     Write("infinite.wav", infinite);
     fs::create_symlink("in.wav", Path("link.wav"));
     fs::create_symlink("out.wav", Path("out-link.wav"));
+    fs::create_symlink("nowhere/new.wav", Path("dangling.wav"));
     fs::create_directory(Path("adir"));
     // Longer than the window through which a file is read, so that a second pass has to go back in the file.
     Write("long.wav", Noise(kStereo, 50000));
@@ -385,6 +451,14 @@ TEST_F(Tool, RefusesWhatItCannotHonourAndSaysWhoAndWhy)
     Write("in.ogg", Noise(kStereo, 1000), SF_FORMAT_OGG | SF_FORMAT_VORBIS);
     Run("describe normalize:save=state");
     Run("describe level:save=level.state");
+    Run("describe level:save=state.wav");
+    fs::create_symlink("state.wav", Path("state-link.wav"));
+    // One channel past the most that a channel mask can name.
+    SF_INFO wide{.samplerate = 48000, .channels = 32, .format = SF_FORMAT_WAV | SF_FORMAT_FLOAT};
+    SNDFILE* wideFile = sf_open(Path("wide.wav").c_str(), SFM_WRITE, &wide);
+    sf_writef_float(wideFile, std::vector<float>(32 * 10).data(), 10);
+    sf_close(wideFile);
+    Write("widest.wav", Noise({0xFFFFFFFF}, 10));
     const auto before = Folder();
     const auto piped = [](const std::string& name) {
         return "mkfifo ../pipe && { timeout 20 sh -c 'cat " + name + " >../pipe' & }";
@@ -406,6 +480,15 @@ TEST_F(Tool, RefusesWhatItCannotHonourAndSaysWhoAndWhy)
         {"render in.wav out.wav level:save=new normalize:save=../work/new", "../work/new: cannot hold two saved "
                                                                             "states"},
         {"describe normalize:save=state,save=./state", "./state: cannot hold two saved states"},
+        // Nor may the audio replace a state that the command loads.
+        {"render in.wav state.wav level:load=state.wav", "state.wav: is a state that this command loads, which the "
+                                                         "audio would replace"},
+        {"render in.wav state-link.wav level:load=./state.wav", "state-link.wav: is a state that this command loads, "
+                                                                "which the audio would replace"},
+        {"blend in.wav b.wav ./state.wav crossfade:load=state-link.wav", "./state.wav: is a state that this command "
+                                                                         "loads, which the audio would replace"},
+        {"render in.wav dangling.wav normalize", "dangling.wav: it links to nowhere/new.wav, in a folder that does "
+                                                 "not exist"},
         {"describe level:save=b.wav", "b.wav: is not a saved state, so it stays"},
         {"render - out.wav level:save=in.wav <in.wav", "in.wav: is an input of this command, which a saved state would "
                                                        "replace"},
@@ -484,6 +567,7 @@ TEST_F(Tool, RefusesWhatItCannotHonourAndSaysWhoAndWhy)
         {"render slower.wav out.wav stretch-gauss:Preset=3,HopLength=10,Ratio=1.25",
          "stretch-gauss: rates below 100 Hz are not supported with a HopLength of 10 ms"},
         {"render adir out.wav normalize", "adir: is a folder, not a sound file"},
+        {"render wide.wav out.wav normalize", "wide.wav: has more than 31 channels"},
         // The step that refuses is blamed, not one before it whose limit the input would break in another state, and
         // a setting or a file that fails says so whatever the limits.
         {"render fast-mono.wav out.wav bilingual pitch:Pitch=2", "pitch: rates above 192000 Hz are not supported"},
@@ -511,7 +595,8 @@ TEST_F(Tool, RefusesWhatItCannotHonourAndSaysWhoAndWhy)
           "in.wav out.wav level:Ratio=50,AutoCompressor=0", "in.wav out.wav level:AutoCompressor=0,Ratio=50",
           "in.wav out.wav dc-offset:CutoffFrequency=20,Mode=0",
           "in.wav out.wav level:TargetLevel=-20,analyze,AutoAnalyze=0",
-          "in.wav out.wav normalize:TargetPeak=50,analyze,Mode=0", "- out.wav normalize <in.wav"})
+          "in.wav out.wav normalize:TargetPeak=50,analyze,Mode=0", "- out.wav normalize <in.wav",
+          "widest.wav out.wav normalize"})
         Run("render " + good);
     Run("blend - b.wav out.wav crossfade <in.wav");
     Run("describe level:save=level.state");
@@ -557,6 +642,7 @@ TEST_F(Tool, EachCommandHelpsWithItsOwnOptions)
     EXPECT_THAT(render, ContainsRegex("\n +\\.flac \\.aiff \\.aif \\.caf \\.au +24-bit integers"));
     EXPECT_THAT(render, ContainsRegex("\n +\\.mp3 +MPEG layer III"));
     EXPECT_THAT(render, HasSubstr("--quiet"));
+    EXPECT_THAT(render, HasSubstr("- reads standard input"));
     const std::string blend = Run("blend --help");
     EXPECT_THAT(blend, HasSubstr("--block"));
     EXPECT_THAT(blend, HasSubstr("Example: qrwhost blend "));
