@@ -5,6 +5,9 @@
 #include <cstddef>
 #include <vector>
 
+/// What a cascade computes its notch in, if it makes one.
+enum class NotchPrecision { None, Floats, Doubles };
+
 /// Identical notch sections in series on every channel, and the crossfade from their output back to their input.
 class NotchCascade {
 public:
@@ -15,14 +18,15 @@ public:
         i32 frequencyHz;
         float q;
 
-        /// Whether these settings make a working notch at this rate.
-        bool NotchAt(i32 sampleRate) const;
+        /// How these settings make a working notch at this rate, if they do. It takes a search of the response, of a
+        /// millisecond or a few: worked out once for a rate.
+        NotchPrecision PrecisionAt(i32 sampleRate) const;
         /// Whether the notch or its crossfade reaches this frame of a content or one after it.
         bool Reaches(i64 frame, i32 sampleRate) const;
     };
 
-    /// The settings make a working notch at this rate.
-    NotchCascade(const Settings& settings, u32 channels, i32 sampleRate);
+    /// The settings make a working notch at this rate in this precision, which is not None.
+    NotchCascade(const Settings& settings, NotchPrecision precision, u32 channels, i32 sampleRate);
 
     bool Serves(u32 channels, i32 sampleRate) const { return channels == m_channels && sampleRate == m_sampleRate; }
 

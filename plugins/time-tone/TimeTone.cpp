@@ -8,6 +8,7 @@
 #include "plugins/time-tone/NotchCascade.h"
 
 #include <limits>
+#include <utility>
 
 using namespace QRWApiLib;
 
@@ -30,6 +31,14 @@ struct CQRW_Filter_Effect_ReduceTimeTone_AudioContentData : CQRWCPP_SampleConten
         cascade.reset();
     }
 
+    /// Worked out once for each rate, as it takes a search. A change of setting drops the item.
+    NotchPrecision PrecisionAt(const NotchCascade::Settings& settings, i32 sampleRate)
+    {
+        if (!precision || precision->first != sampleRate)
+            precision.emplace(sampleRate, settings.PrecisionAt(sampleRate));
+        return precision->second;
+    }
+
     bool IsContinuedBy(const QRW_AUDIOMEDIATYPE& block) const
     {
         return cascade && cascade->Serves(CountChannels(block.channelMask), block.sampleRate) &&
@@ -39,7 +48,8 @@ struct CQRW_Filter_Effect_ReduceTimeTone_AudioContentData : CQRWCPP_SampleConten
     NegotiatedFormat format;
     RequestPtr fillRequest;
     std::optional<NotchCascade> cascade;
-    std::optional<i64> nextFrame; // Empty until the cascade has delivered a block.
+    std::optional<i64> nextFrame;                            // Empty until the cascade has delivered a block.
+    std::optional<std::pair<i32, NotchPrecision>> precision; // With the rate it holds for.
 };
 
 using Content = CQRW_Filter_Effect_ReduceTimeTone_AudioContentData;
@@ -101,7 +111,8 @@ private:
         AudioBlock entry;
         QRW_RETURN_IF_FAILED(FindEntry(call.request, rule, &entry));
         const NotchCascade::Settings settings{m_stageCount, m_duration, m_crossfade, m_frequency, float(m_q)};
-        if (!settings.NotchAt(entry.type.sampleRate))
+        const NotchPrecision precision = content.PrecisionAt(settings, entry.type.sampleRate);
+        if (precision == NotchPrecision::None)
             return call.PassThrough();
 
         auto kept = m_kept.Borrow();
@@ -113,7 +124,8 @@ private:
                 content.cascade.reset();
                 return call.PassThrough();
             }
-            content.cascade.emplace(settings, CountChannels(entry.type.channelMask), i32{entry.type.sampleRate});
+            content.cascade.emplace(settings, precision, CountChannels(entry.type.channelMask),
+                                    i32{entry.type.sampleRate});
             kept->buffer.Reset();
         }
         return FillBlock(call, content, entry, *kept);

@@ -3,6 +3,7 @@
 #include "tests/support/ModuleTest.h"
 
 #include <cmath>
+#include <complex>
 #include <numbers>
 
 namespace {
@@ -179,6 +180,47 @@ TEST_F(TimeTone, NotchesANarrowLowToneWhereFloatSectionsWouldRing)
         };
         EXPECT_LT(level(frequency), 0.1);
         EXPECT_NEAR(20.0 * std::log10(level(1000.0)), 0.0, 1.0);
+    }
+}
+
+TEST_F(TimeTone, LeavesTheSoundBesideANarrowNotchAsDesigned)
+{
+    // The cookbook's notch, in dB, at a tone of `hertz`: each stage (1 - 2 cos w0 / z + 1 / z^2) over
+    // ((1 + alpha) - 2 cos w0 / z + (1 - alpha) / z^2) with z on the unit circle.
+    const auto designedDb = [](i32 rate, double frequency, double q, int stages, double hertz) {
+        const double w0 = 2.0 * std::numbers::pi * frequency / rate, alpha = std::sin(w0) / (2.0 * q);
+        const std::complex<double> z1 = std::polar(1.0, -2.0 * std::numbers::pi * hertz / rate), z2 = z1 * z1;
+        const std::complex<double> h =
+            (1.0 - 2.0 * std::cos(w0) * z1 + z2) / ((1.0 + alpha) - 2.0 * std::cos(w0) * z1 + (1.0 - alpha) * z2);
+        return 20.0 * stages * std::log10(std::abs(h));
+    };
+    const struct {
+        i32 rate, frequency, stages;
+        double q;
+    } cases[] = {// Rounded to floats, these notches move, and raise the sound on one side by up to 12 dB.
+                 {96000, 50, 10, 100.0},
+                 {88200, 50, 10, 100.0},
+                 {96000, 60, 10, 100.0},
+                 {48000, 50, 10, 100.0},
+                 // These stay within a decibel in floats.
+                 {44100, 50, 10, 100.0},
+                 {48000, 1000, 10, 10.0},
+                 {192000, 3000, 1, 50.0}};
+    ASSERT_OK(filter->SetDuration(8000));
+    for (const auto& [rate, frequency, stages, q] : cases) {
+        ASSERT_OK(filter->SetStageCount(stages));
+        ASSERT_OK(filter->SetFrequency(frequency));
+        ASSERT_OK(filter->SetQ(q));
+        // Beside the notch, in steps of its width F / Q. A notch of Q 100 takes most of five seconds to settle.
+        for (const double widths : {-2.0, -1.0, 1.0, 2.0, 6.0}) {
+            const double hertz = frequency + widths * frequency / q;
+            SCOPED_TRACE(testing::Message() << hertz << " Hz through " << frequency << " Hz at " << rate << " with Q "
+                                            << q << ", " << stages);
+            const MemoryClip tone = Sine(kMono.At(rate), 8 * rate, hertz);
+            const double level =
+                Rms(Slice(Render(filter, tone), 5 * rate, 5 * rate / 2)) / Rms(Slice(tone, 5 * rate, 5 * rate / 2));
+            EXPECT_NEAR(20.0 * std::log10(level), designedDb(rate, frequency, q, stages, hertz), 1.0);
+        }
     }
 }
 
