@@ -129,13 +129,24 @@ WaveHeader ReadWaveHeader(const std::string& path)
     return wave;
 }
 
-/// Whether any of the samples is a NaN or infinite: checked in bulk, since nearly every block holds none.
-bool HoldsNonFinite(std::span<const float> samples)
+[[gnu::always_inline]] inline bool AnyNonFinite(std::span<const float> samples)
 {
     u32 any = 0;
     for (const float sample : samples)
         any |= u32((std::bit_cast<u32>(sample) & 0x7F800000u) == 0x7F800000u);
     return any != 0;
+}
+
+/// The check is bound by how fast the cache gives the samples, and the wider loads take twice as many at once.
+[[gnu::target("avx2")]] bool AnyNonFiniteWide(std::span<const float> samples)
+{
+    return AnyNonFinite(samples);
+}
+
+/// Whether any of the samples is a NaN or infinite: checked in bulk, since nearly every block holds none.
+bool HoldsNonFinite(std::span<const float> samples)
+{
+    return __builtin_cpu_supports("avx2") ? AnyNonFiniteWide(samples) : AnyNonFinite(samples);
 }
 
 SoundFile Open(const std::string& path, SF_INFO& info)
