@@ -124,6 +124,9 @@ AudioWriter::AudioWriter(PendingFile& file, const QRW_AUDIOMEDIATYPE& type, cons
     if (!software.empty())
         sf_set_string(m_file.get(), SF_STR_SOFTWARE, software.c_str());
     m_layout = ChannelLayout::ForNewFile(m_file.get(), m_info, type.channelMask);
+    // Float samples are written as they are, so the file holds at least their bytes, whatever its header takes.
+    if ((m_info.format & SF_FORMAT_SUBMASK) == SF_FORMAT_FLOAT)
+        m_pending.Reserve(std::int64_t{type.frameCount} * m_info.channels * std::int64_t{sizeof(float)});
     // Without this, a file that gets no samples may get no header either.
     if ((m_info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_FLAC)
         sf_command(m_file.get(), SFC_UPDATE_HEADER_NOW, nullptr, 0);

@@ -139,13 +139,24 @@ WaveHeader ReadWaveHeader(const std::string& path)
     return wave;
 }
 
-/// Whether any of the samples is a NaN or infinite: checked in bulk, since nearly every block holds none.
-bool HoldsNonFinite(std::span<const float> samples)
+[[gnu::always_inline]] inline bool AnyNonFinite(std::span<const float> samples)
 {
     u32 any = 0;
     for (const float sample : samples)
         any |= u32((std::bit_cast<u32>(sample) & 0x7F800000u) == 0x7F800000u);
     return any != 0;
+}
+
+/// The check is bound by how fast the cache gives the samples, and the wider loads take twice as many at once.
+[[gnu::target("avx2")]] bool AnyNonFiniteWide(std::span<const float> samples)
+{
+    return AnyNonFinite(samples);
+}
+
+/// Whether any of the samples is a NaN or infinite: checked in bulk, since nearly every block holds none.
+bool HoldsNonFinite(std::span<const float> samples)
+{
+    return __builtin_cpu_supports("avx2") ? AnyNonFiniteWide(samples) : AnyNonFinite(samples);
 }
 
 SoundFile Open(const std::string& path, SF_INFO& info)
@@ -311,15 +322,21 @@ HRESULT FileClip::ReadFile(i64 firstFrame, std::span<float> samples)
         m_error = "ends before the length that it announces";
         return E_FAIL;
     }
-    // One such sample would spread through every filter that measures, and nothing could be heard of the rest.
-    if (HoldsNonFinite(samples)) {
-        const auto found = std::ranges::find_if(samples, [](float sample) { return !std::isfinite(sample); });
-        const i64 index = found - samples.begin();
+    // One such sample would spread through every filter that measures, and nothing could be heard of the rest. A
+    // file that seeks freely gives a command that reads it twice the same samples again, so each is checked once.
+    const i64 readFrames = count / m_info.channels;
+    const i64 checked = SeeksFreely(m_info) ? std::clamp<i64>(m_checkedFrames - firstFrame, 0, readFrames) : 0;
+    const std::span<const float> unchecked = samples.subspan(std::size_t(checked * m_info.channels));
+    if (HoldsNonFinite(unchecked)) {
+        const auto found = std::ranges::find_if(unchecked, [](float sample) { return !std::isfinite(sample); });
+        const i64 index = checked * m_info.channels + (found - unchecked.begin());
         m_error = "frame " + std::to_string(firstFrame + index / m_info.channels) + " (counting from 0), channel " +
                   std::to_string(index % m_info.channels + 1) + " (counting from 1) is " +
                   (std::isnan(*found) ? "not a number" : "infinite");
         return E_FAIL;
     }
+    if (firstFrame <= m_checkedFrames)
+        m_checkedFrames = std::max(m_checkedFrames, firstFrame + readFrames);
     m_layout.ToMaskOrder(samples);
     return S_OK;
 }

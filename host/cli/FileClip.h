@@ -31,6 +31,8 @@ private:
     ChannelLayout m_layout;
     QRW_AUDIOMEDIATYPE m_type;
     i64 m_filePosition = 0;
+    /// The frames from the start that have been read and found finite.
+    i64 m_checkedFrames = 0;
     std::string m_error;
 
     std::vector<float> m_window;

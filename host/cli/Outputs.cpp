@@ -2,6 +2,7 @@
 
 #include "host/cli/Failure.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -106,6 +107,13 @@ bool PendingFile::Write(const void* data, std::size_t size)
         }
     }
     return m_writeError == 0;
+}
+
+void PendingFile::Reserve(std::int64_t bytes)
+{
+    // Only a help: a file system that cannot, or that has no room, shows it when the samples are written.
+    if (bytes > 0)
+        fallocate(m_descriptor, FALLOC_FL_KEEP_SIZE, 0, off_t(bytes));
 }
 
 void PendingFile::CheckWrites() const

@@ -1,6 +1,7 @@
 // Files are written beside their targets and take their places only when the whole command has succeeded.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <list>
 #include <string>
@@ -21,6 +22,9 @@ public:
 
     /// False when not all of it was written. The failure is kept, so that no caller can lose it.
     bool Write(const void* data, std::size_t size);
+    /// Sets aside room for the first `bytes` of the file, if the file system can, which spares it that work write by
+    /// write. The file's size stays as written.
+    void Reserve(std::int64_t bytes);
     void CheckWrites() const;
 
 private:

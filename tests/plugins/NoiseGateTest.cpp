@@ -4,6 +4,7 @@
 
 #include <gmock/gmock.h>
 
+using testing::Each;
 using testing::ElementsAre;
 
 namespace {
@@ -38,6 +39,18 @@ TEST_F(NoiseGate, StaysClosedIntoANewRunButOpensOnASeekOrAReset)
     EXPECT_THAT(chain.Fill(50, 2).audio.samples, ElementsAre(kQuiet, 0.0f));
     ASSERT_OK(chain.Source().Announce(QRW_CHANGE_STRUCTURE));
     EXPECT_THAT(chain.Fill(52, 2).audio.samples, ElementsAre(kQuiet, 0.0f));
+}
+
+TEST_F(NoiseGate, AGateThatHasClosedStaysClosedWhenTheHoldGrows)
+{
+    // At 1000 Hz a hold time of 100 ms is 100 frames, and then 500.
+    ASSERT_OK(filter->SetHoldTime(100.0));
+    Chain chain = Wire(filter, Constant(kMono.At(1000), 1000, kQuiet));
+    const std::vector<float> first = chain.Fill(0, 200).audio.samples;
+    EXPECT_THAT(std::span(first).first(100), Each(kQuiet));
+    EXPECT_THAT(std::span(first).last(100), Each(0.0f));
+    ASSERT_OK(filter->SetHoldTime(500.0));
+    EXPECT_THAT(chain.Fill(200, 200).audio.samples, Each(0.0f));
 }
 
 } // namespace
