@@ -1,11 +1,26 @@
 #include "framework/notify/NotifyManager.h"
 
+#include <chrono>
 #include <new>
 #include <utility>
 
 namespace QRWApiLib {
 
 namespace {
+
+/// How long a reporter waits to hear how its change went, where the deliverer may be waiting for it meanwhile.
+constexpr auto kLongestOutcomeWait = std::chrono::seconds(1);
+
+/// The deliveries that this thread is making, of any object's changes. Such a thread waits for no other's delivery:
+/// that one's listeners may be changing an object whose changes this thread delivers.
+thread_local i32 t_deliveries = 0;
+
+struct CountedDelivery {
+    CountedDelivery() { ++t_deliveries; }
+    ~CountedDelivery() { --t_deliveries; }
+    CountedDelivery(const CountedDelivery&) = delete;
+    CountedDelivery& operator=(const CountedDelivery&) = delete;
+};
 
 /// A modification of a listener's object. Unlike CQRWCPP_ModifyManager it takes no reference.
 class ListenerModification {
@@ -70,19 +85,26 @@ HRESULT CQRWCPP_ModifyNotifyManager::FireNotify(u32 changeMask)
         std::unique_lock lock(m_stateMutex);
         nested = m_deliverer == self;
         if (!nested && m_deliverer != std::thread::id()) {
-            // A thread that serves a request leaves its change and goes on: the deliverer's listeners may be waiting
-            // for that request's filters.
-            Outcome outcome;
-            const bool waits = !CQRWCPP_RequestScope::IsServing();
+            // A thread that serves a request, or delivers changes itself, leaves its change and goes on: the
+            // deliverer's listeners may be waiting for that request's filters, or for that delivery. The outcome is
+            // shared, since a reporter that stops waiting leaves it to the deliverer.
+            std::shared_ptr<Outcome> outcome;
             try {
-                m_queued.push_back({changeMask, waits ? &outcome : nullptr});
+                if (!CQRWCPP_RequestScope::IsServing() && t_deliveries == 0)
+                    outcome = std::make_shared<Outcome>();
+                m_queued.push_back({changeMask, outcome});
             } catch (const std::bad_alloc&) {
                 m_unqueuedMask = m_unqueuedMask.value_or(0) | changeMask;
                 return S_OK;
             }
-            if (waits)
-                m_outcomeKnown.wait(lock, [&] { return outcome.delivered; });
-            return outcome.result;
+            if (!outcome)
+                return S_OK;
+            const auto known = [&] { return outcome->delivered; };
+            if (!m_outcomeWaitsBounded)
+                m_outcomeKnown.wait(lock, known);
+            else if (!m_outcomeKnown.wait_for(lock, kLongestOutcomeWait, known))
+                return S_OK;
+            return outcome->result;
         }
         m_deliverer = self;
     }
@@ -114,6 +136,7 @@ HRESULT CQRWCPP_ModifyNotifyManager::FireNotify(u32 changeMask)
 
 HRESULT CQRWCPP_ModifyNotifyManager::DeliverNotify(u32 changeMask)
 {
+    const CountedDelivery counted;
     return SendToEach([&](IQRW_Notify& listener) {
         const Target target(listener);
         QRW_RETURN_IF_FAILED(target.Result());

@@ -5,6 +5,7 @@
 
 #include <condition_variable>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -18,6 +19,9 @@ public:
     HRESULT NotifyModifyAll() { return NotifyModify(m_allChanges); }
 
     void BeginModify();
+    /// With the host's synchronisation on, a thread that waits to hear how another's delivery of its change went holds
+    /// its modification meanwhile, which the deliverer's listeners may want: it then waits only so long.
+    void BoundOutcomeWaits() { m_outcomeWaitsBounded = true; }
     /// The result of the delivery that the outermost end brings about. Empty when no modification was open.
     std::optional<HRESULT> EndModify();
 
@@ -36,7 +40,7 @@ private:
 
     struct Queued {
         u32 changeMask;
-        Outcome* outcome; // Null where the reporter does not wait for it.
+        std::shared_ptr<Outcome> outcome; // Null where the reporter does not wait for it.
     };
 
     /// One delivery at a time, in the order of the changes: a thread that finds another's delivery running leaves its
@@ -49,6 +53,7 @@ private:
     // Held for no call out.
     std::mutex m_stateMutex;
     std::condition_variable m_outcomeKnown;
+    bool m_outcomeWaitsBounded = false;
     i32 m_openModifications = 0;
     std::optional<u32> m_pendingMask;
     std::thread::id m_deliverer; // Of the delivery in progress, if any.

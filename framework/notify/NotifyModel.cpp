@@ -24,6 +24,8 @@ HRESULT CQRWCPP_NotifyModel::Initialize()
         return E_UNEXPECTED;
     QRW_RETURN_IF_FAILED(Made(GetHost()->CreateObjectSynchronizer(m_synchronizer.Put()), m_synchronizer));
     m_syncOff = !m_synchronizer->IsSynchronizationEnabled();
+    if (!m_syncOff)
+        m_manager.BoundOutcomeWaits();
     return S_OK;
 }
 

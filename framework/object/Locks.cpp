@@ -94,8 +94,17 @@ HRESULT CQRWCPP_ReaderWriterLockImpl::DowngradeWriteLock()
 
 bool CQRWCPP_ReaderWriterLockImpl::IsReadByThisThread()
 {
-    const CCriticalSectionLock lock(m_section);
-    return FindReader(std::this_thread::get_id()) != nullptr;
+    // Another thread's writer holds the section for as long as it writes, and there are no readers meanwhile: the
+    // answer is then known without waiting for it.
+    while (!m_section.TryEnter()) {
+        const std::thread::id writer = m_writer.load();
+        if (writer != std::thread::id() && writer != std::this_thread::get_id())
+            return false;
+        std::this_thread::yield();
+    }
+    const bool reading = FindReader(std::this_thread::get_id()) != nullptr;
+    m_section.Leave();
+    return reading;
 }
 
 namespace {

@@ -26,13 +26,10 @@ void CQRW_FilterBase::Finalize()
 {
     for (u32 index = 0; index < QRW_MAX_INPUTS; ++index) {
         InputPtr& input = m_inputs[index];
-        if (!input || SUCCEEDED(SetInputObject(index, nullptr)))
+        if (!input || SUCCEEDED(SetInputObject(index, nullptr)) || !input)
             continue;
         // The filter dies whatever the host says.
-        m_model.RemoveLinkedObject(input.Get());
-        if (m_processCount > 0)
-            input->EndProcess();
-        input->RemoveNotify(m_sink.Get());
+        ForceOff(*input);
         input.Reset();
     }
     // An input that refused to let the sink go may call it at any time, and must not reach the filter once it is gone.
@@ -149,24 +146,25 @@ HRESULT CQRW_FilterBase::SetInputObject(u32 index, IQRW_Filter* input)
     // Asked first, so that the refusal does not cost the filter the input that it has.
     if (input && m_model.WouldCloseCycle(input))
         return E_INVALIDARG;
-    // The new input is taken on before the old one is let go of, so that a refusal of either leaves the filter as it
-    // was, and a request never finds the slot empty in between.
-    if (input)
-        QRW_RETURN_IF_FAILED(Connect(*input));
+    // The old input is let go of first, and stays in its slot meanwhile, so that its refusal leaves it there. Should
+    // the new one be refused, the old one is taken on again, and the filter is as it was.
+    if (slot)
+        QRW_RETURN_IF_FAILED(Disconnect(*slot));
+    if (input) {
+        if (const HRESULT result = Connect(*input); FAILED(result)) {
+            Reconnect(slot, leaver);
+            return result;
+        }
+    }
     InputPtr incoming(input);
     if (const HRESULT swapped = Swap(slot, incoming); FAILED(swapped)) {
         if (input)
-            Disconnect(*input);
+            ForceOff(*input);
+        Reconnect(slot, leaver);
         return swapped;
     }
     leaver = std::move(incoming);
-    if (!leaver)
-        return S_OK;
-    const HRESULT result = Disconnect(*leaver);
-    // Back as it was. Should the new input then refuse to go, it keeps a run and a listener that lead nowhere.
-    if (FAILED(result) && SUCCEEDED(Swap(slot, leaver)) && input)
-        Disconnect(*input);
-    return result;
+    return S_OK;
 }
 
 HRESULT CQRW_FilterBase::ClearInputObjects()
@@ -178,15 +176,32 @@ HRESULT CQRW_FilterBase::ClearInputObjects()
     const RunGuard run(*this);
     QRW_RETURN_IF_FAILED(run.Result());
     for (u32 index = 0; index < QRW_MAX_INPUTS; ++index) {
-        if (!m_inputs[index])
+        InputPtr& slot = m_inputs[index];
+        if (!slot)
             continue;
-        QRW_RETURN_IF_FAILED(Swap(m_inputs[index], leavers[index]));
-        if (const HRESULT result = Disconnect(*leavers[index]); FAILED(result)) {
-            Swap(m_inputs[index], leavers[index]);
-            return result;
+        QRW_RETURN_IF_FAILED(Disconnect(*slot));
+        if (const HRESULT swapped = Swap(slot, leavers[index]); FAILED(swapped)) {
+            Reconnect(slot, leavers[index]);
+            return swapped;
         }
     }
     return S_OK;
+}
+
+void CQRW_FilterBase::Reconnect(InputPtr& slot, InputPtr& leaver)
+{
+    // Only a host that refuses the very calls that it has just answered gets here. The input then leaves the slot, as
+    // it has left everything else.
+    if (slot && FAILED(Connect(*slot)))
+        Swap(slot, leaver);
+}
+
+void CQRW_FilterBase::ForceOff(IQRW_Filter& input)
+{
+    m_model.RemoveLinkedObject(&input);
+    if (m_processCount > 0)
+        input.EndProcess();
+    input.RemoveNotify(m_sink.Get());
 }
 
 HRESULT CQRW_FilterBase::Swap(InputPtr& slot, InputPtr& other)

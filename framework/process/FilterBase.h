@@ -85,6 +85,10 @@ private:
     HRESULT Disconnect(IQRW_Filter& input);
     HRESULT AttachInput(IQRW_Filter& input);
     HRESULT DetachInput(IQRW_Filter& input);
+    /// Takes the slot's input on again after a refusal, or else moves it to `leaver`.
+    void Reconnect(InputPtr& slot, InputPtr& leaver);
+    /// Lets go of an input whatever it answers.
+    void ForceOff(IQRW_Filter& input);
     /// Exchanges what the slot holds, under the write lock.
     HRESULT Swap(InputPtr& slot, InputPtr& other);
     HRESULT BeginFirstRun();

@@ -461,3 +461,54 @@ TEST_P(Reentry, AnInputThatKeepsTheListenerOfAFilterThatHasGoneReachesNothing)
 }
 
 } // namespace
+
+namespace {
+
+/// Hears a filter's first change and, from inside it, changes another filter after a while.
+class CrossSetter final : public StandIn::FilterSink {
+public:
+    using FilterSink::FilterSink;
+
+    HRESULT QRW_CALL OnModify(IQRW_Filter*, u32) override
+    {
+        if (++changes == 1) {
+            inside.set_value();
+            std::this_thread::sleep_for(300ms);
+            crossed = other->SetFadeLength(33);
+        }
+        return S_OK;
+    }
+
+    std::atomic<int> changes = 0;
+    std::promise<void> inside;
+    IQRW_Filter_Effect_AudioFadeIn* other = nullptr;
+    HRESULT crossed = E_UNEXPECTED;
+};
+
+// A fade-in reads another. One thread changes the reader, whose listener changes the source from inside that delivery;
+// meanwhile another thread changes the source, whose delivery reaches the reader while the first thread delivers its
+// changes. Each thread is then delivering what the other would wait for.
+TEST_P(Reentry, TwoThreadsWhoseDeliveriesMeetEachOtherBothEnd)
+{
+    const Ref<IQRW_Filter_Effect_AudioFadeIn> source = Create(CLSID_FadeIn), reader = Create(CLSID_FadeIn);
+    ASSERT_OK(reader->SetInputObject(0, source.Get()));
+    const auto cross = Make<CrossSetter>(ledger);
+    cross->other = source.Get();
+    ASSERT_OK(reader->AddNotify(cross.Get()));
+    HRESULT first = E_UNEXPECTED, second = E_UNEXPECTED;
+    FinishesInTime("deliveries that meet", [&] {
+        std::jthread reading([&] { second = reader->SetFadeLength(5); });
+        cross->inside.get_future().wait();
+        first = source->SetFadeLength(7);
+    });
+    EXPECT_OK(first);
+    EXPECT_OK(second);
+    // With synchronisation on, the host may turn the listener's change down while the other modification runs.
+    if (!GetParam()) {
+        EXPECT_OK(cross->crossed);
+    }
+    EXPECT_OK(reader->RemoveNotify(cross.Get()));
+    EXPECT_OK(reader->SetInputObject(0, nullptr));
+}
+
+} // namespace
