@@ -32,6 +32,7 @@ std::filesystem::path Resolve(const std::string& path)
 {
     std::error_code error;
     std::filesystem::path name = std::filesystem::current_path() / path;
+    bool followed = false;
     for (int link = 0; link < kMaxLinks && LeadsNowhere(name); ++link) {
         const std::filesystem::path target = std::filesystem::read_symlink(name, error);
         if (error)
@@ -40,6 +41,14 @@ std::filesystem::path Resolve(const std::string& path)
         name = std::filesystem::canonical(name.parent_path(), error) / target;
         if (error)
             throw Failure(path, error.message());
+        followed = true;
+    }
+    if (followed) {
+        // The system walks a target's ".." only through folders that exist, where a tidier on paper would also walk it
+        // past a missing one, or a file, and name a file that the link never reaches: an input, say. A target whose
+        // folder cannot be walked is kept as written, and refused below as a link into a folder that does not exist.
+        const std::filesystem::path folder = std::filesystem::canonical(name.parent_path(), error);
+        return error ? name : folder / name.filename();
     }
     auto resolved = std::filesystem::weakly_canonical(name, error);
     if (error)

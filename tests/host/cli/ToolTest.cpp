@@ -444,6 +444,9 @@ TEST_F(Tool, RefusesWhatItCannotHonourAndSaysWhoAndWhy)
     fs::create_symlink("in.wav", Path("link.wav"));
     fs::create_symlink("out.wav", Path("out-link.wav"));
     fs::create_symlink("nowhere/new.wav", Path("dangling.wav"));
+    // The system walks no ".." through a folder that is missing, nor through a file, so these reach no file at all.
+    fs::create_symlink("nowhere/../in.wav", Path("sly.wav"));
+    fs::create_symlink("in.wav/../state.wav", Path("through.wav"));
     fs::create_directory(Path("adir"));
     // Longer than the window through which a file is read, so that a second pass has to go back in the file.
     Write("long.wav", Noise(kStereo, 50000));
@@ -489,6 +492,9 @@ TEST_F(Tool, RefusesWhatItCannotHonourAndSaysWhoAndWhy)
                                                                          "loads, which the audio would replace"},
         {"render in.wav dangling.wav normalize", "dangling.wav: it links to nowhere/new.wav, in a folder that does "
                                                  "not exist"},
+        {"render in.wav out.wav level:save=sly.wav", "sly.wav: it links to nowhere/../in.wav, in a folder that does "
+                                                     "not exist"},
+        {"render in.wav through.wav level:load=state.wav", "through.wav: Not a directory"},
         {"describe level:save=b.wav", "b.wav: is not a saved state, so it stays"},
         {"render - out.wav level:save=in.wav <in.wav", "in.wav: is an input of this command, which a saved state would "
                                                        "replace"},
