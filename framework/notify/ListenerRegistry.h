@@ -130,7 +130,8 @@ private:
     bool IsValidated() const { return m_validatedBy.load() != std::thread::id(); }
     void RollBackValidation(Listeners::const_iterator stopper);
 
-    CQRWCPP_ReaderWriterLockImpl m_ownerLock;
+    // A listener may be added or removed from inside any event, a request's included.
+    CQRWCPP_ReaderWriterLockImpl m_ownerLock{CQRWCPP_ReaderWriterLockImpl::ServingWriters::kWait};
     std::atomic<i32> m_waitingRegistrations = 0;
     /// The thread that took the listeners' objects into a modification of ours, while they are inside it.
     std::atomic<std::thread::id> m_validatedBy;

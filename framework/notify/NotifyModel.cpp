@@ -4,6 +4,9 @@
 #include "framework/notify/LinkGraph.h"
 #include "framework/object/ModuleGlobals.h"
 
+#include <algorithm>
+#include <new>
+
 namespace QRWApiLib {
 
 CQRWCPP_NotifyModel::CQRWCPP_NotifyModel(IQRW_SynchronizedObject& object, CQRWCPP_ModifyNotifyManager& manager)
@@ -37,14 +40,18 @@ HRESULT CQRWCPP_NotifyModel::LockWithToken(u32 key, u32 token)
         BOOL first = FALSE;
         u32 lockToken = 0;
         QRW_RETURN_IF_FAILED(m_synchronizer->BeginLock(key, token, &first, &lockToken));
-        if (!first)
+        if (!first) {
+            m_lockers.Add();
             return S_OK;
+        }
 
         HRESULT result = m_linked.LockLinkedObjects(key, lockToken);
         if (SUCCEEDED(result)) {
             result = m_synchronizer->ConfirmLock(key, token, &retry);
-            if (SUCCEEDED(result) && !retry)
+            if (SUCCEEDED(result) && !retry) {
+                m_lockers.Add();
                 return S_OK;
+            }
             m_linked.UnlockLinkedObjects(lockToken);
         }
         m_synchronizer->AbortLock(token);
@@ -59,6 +66,7 @@ HRESULT CQRWCPP_NotifyModel::UnlockWithKey(u32 key)
 {
     if (m_syncOff)
         return S_FALSE;
+    m_lockers.Remove();
     BOOL last = FALSE;
     u32 lockToken = 0;
     m_synchronizer->BeginUnlock(key, &last, &lockToken);
@@ -68,6 +76,43 @@ HRESULT CQRWCPP_NotifyModel::UnlockWithKey(u32 key)
         m_synchronizer->EndUnlock(key);
     }
     return S_OK;
+}
+
+bool CQRWCPP_NotifyModel::MayWaitForLock() const
+{
+    return m_syncOff || !CQRWCPP_RequestScope::IsServing() || m_lockers.HasThisThread();
+}
+
+bool CQRWCPP_NotifyModel::Lockers::HasThisThread() const
+{
+    const std::scoped_lock lock(m_mutex);
+    return std::ranges::find(m_counts, std::this_thread::get_id(), &Count::first) != m_counts.end();
+}
+
+void CQRWCPP_NotifyModel::Lockers::Add()
+{
+    const std::thread::id self = std::this_thread::get_id();
+    const std::scoped_lock lock(m_mutex);
+    if (const auto found = std::ranges::find(m_counts, self, &Count::first); found != m_counts.end()) {
+        ++found->second;
+        return;
+    }
+    // Without the memory to note it the lock still holds; this thread only loses its claim to lock it again from
+    // inside a request.
+    try {
+        m_counts.emplace_back(self, 1);
+    } catch (const std::bad_alloc&) {
+    }
+}
+
+void CQRWCPP_NotifyModel::Lockers::Remove()
+{
+    const std::scoped_lock lock(m_mutex);
+    const auto found = std::ranges::find(m_counts, std::this_thread::get_id(), &Count::first);
+    if (found != m_counts.end() && --found->second == 0) {
+        *found = m_counts.back();
+        m_counts.pop_back();
+    }
 }
 
 HRESULT CQRWCPP_NotifyModel::BeginModify()

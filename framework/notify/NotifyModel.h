@@ -3,6 +3,11 @@
 #include "framework/notify/LinkedObjects.h"
 #include "framework/notify/NotifyManager.h"
 
+#include <mutex>
+#include <thread>
+#include <utility>
+#include <vector>
+
 namespace QRWApiLib {
 
 /// One object's side of the lock and modify protocols. The host's synchroniser decides who goes when; this carries its
@@ -18,6 +23,11 @@ public:
     HRESULT Initialize();
 
     HRESULT LockWithToken(u32 key, u32 token);
+    /// False for a thread that serves a request and does not hold the lock already. Such a thread may still be asked
+    /// to lock the object where that is the request's own business, as a source that processes an effect; but a call
+    /// that only controls the object, and that the contract lets refuse, should refuse rather than wait for the lock:
+    /// its holder may be waiting for that request's readers, where the host cannot see it.
+    bool MayWaitForLock() const;
     HRESULT UnlockWithKey(u32 key);
 
     HRESULT BeginModify();
@@ -38,6 +48,19 @@ public:
     HRESULT ForEachLinkedObject(CQRWCPP_ReaderWriterLockImpl& mainLock);
 
 private:
+    /// The threads that hold the object's lock, and how often each.
+    class Lockers {
+    public:
+        bool HasThisThread() const;
+        void Add();
+        void Remove();
+
+    private:
+        using Count = std::pair<std::thread::id, i32>;
+        mutable std::mutex m_mutex; // Held for no call out.
+        std::vector<Count> m_counts;
+    };
+
     HRESULT ValidateWithHost(BOOL* retry);
     HRESULT EndWithHost();
 
@@ -46,6 +69,7 @@ private:
     CQRWCPP_LinkedObjects m_linked;
     CQRWCPP_InterfacePtr<IQRW_ObjectSynchronizer> m_synchronizer;
     bool m_syncOff = true;
+    Lockers m_lockers;
 };
 
 } // namespace QRWApiLib

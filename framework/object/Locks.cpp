@@ -59,6 +59,10 @@ HRESULT CQRWCPP_ReaderWriterLockImpl::LockWrite()
         return QRWCPP_E_LOCK_HELD_FOR_READING;
     }
     while (m_readers != 0) {
+        if (m_servingWriters == ServingWriters::kRefused && CQRWCPP_RequestScope::IsServing()) {
+            m_section.Leave();
+            return QRWCPP_E_LOCK_HELD_FOR_READING;
+        }
         if (const HRESULT result = m_readersGone.Exists() ? S_OK : m_readersGone.Create(); FAILED(result)) {
             m_section.Leave();
             return result;

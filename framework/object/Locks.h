@@ -32,11 +32,21 @@ inline constexpr HRESULT QRWCPP_E_LOCK_HELD_FOR_READING = HRESULT(0x8007046B);
 /// so a thread never waits for itself: a reader that asks to write is refused at once.
 class CQRWCPP_ReaderWriterLockImpl {
 public:
+    /// Whether a thread that serves a request may wait here for other threads' readers. An object's own lock refuses
+    /// it: those readers may be requests that wait for what the serving thread holds upstream. A lock that readers
+    /// hold only for a walk that waits for nothing may let it wait.
+    enum class ServingWriters { kRefused, kWait };
+
+    explicit CQRWCPP_ReaderWriterLockImpl(ServingWriters servingWriters = ServingWriters::kRefused)
+        : m_servingWriters(servingWriters)
+    {
+    }
+
     /// Never fails, as DowngradeWriteLock does not.
     HRESULT LockRead();
     HRESULT UnlockRead();
-    /// QRWCPP_E_LOCK_HELD_FOR_READING for a reader; else fails only when it has to wait and cannot make the event to
-    /// wait on.
+    /// QRWCPP_E_LOCK_HELD_FOR_READING for a reader, and for a thread that serves a request while others read; else
+    /// fails only when it has to wait and cannot make the event to wait on.
     HRESULT LockWrite();
     HRESULT UnlockWrite();
     HRESULT DowngradeWriteLock();
@@ -52,6 +62,7 @@ private:
     void AddReader();
     bool IsWrittenByThisThread() const { return m_writer.load() == std::this_thread::get_id(); }
 
+    const ServingWriters m_servingWriters;
     CCriticalSection m_section; // A writer keeps everyone out by holding this.
     CAutoResetEvent m_readersGone;
     i32 m_readers = 0;

@@ -256,6 +256,8 @@ HRESULT CQRW_FilterBase::DetachInput(IQRW_Filter& input)
 
 HRESULT CQRW_FilterBase::BeginProcess()
 {
+    if (!m_model.MayWaitForLock())
+        return QRWCPP_E_LOCK_HELD_FOR_READING;
     const CQRWCPP_ForbidModifyManager locked(&m_self);
     QRW_RETURN_IF_FAILED(locked.Result());
     const RunGuard run(*this);
@@ -296,6 +298,8 @@ HRESULT CQRW_FilterBase::BeginFirstRun()
 
 HRESULT CQRW_FilterBase::EndProcess()
 {
+    if (!m_model.MayWaitForLock())
+        return QRWCPP_E_LOCK_HELD_FOR_READING;
     const CQRWCPP_ForbidModifyManager locked(&m_self);
     QRW_RETURN_IF_FAILED(locked.Result());
     const RunGuard run(*this);
@@ -354,6 +358,8 @@ HRESULT CQRW_FilterBase::SendStatus(const QRW_CHAR* text, u32 length, u32 kind, 
 
 HRESULT CQRW_FilterBase::ClearStatus()
 {
+    if (!m_model.MayWaitForLock())
+        return QRWCPP_E_LOCK_HELD_FOR_READING;
     CQRWCPP_ExclusiveScope scope(m_self, m_lock);
     QRW_RETURN_IF_FAILED(scope.Result());
     // The write lock has waited for the requests under way, and refused one of this thread's own. It goes before the

@@ -257,11 +257,15 @@ class SourceCallbacks : public ThreadsOverChains, public testing::WithParamInter
 protected:
     SourceCallbacks() : ThreadsOverChains(GetParam().what.synchronize) {}
 };
-INSTANTIATE_TEST_SUITE_P(Analyses, SourceCallbacks,
-                         testing::Values(Named<SourceRun>{"SynchronisedSourceOnlyServes", {SourceCall::kNothing, true}},
-                                         Named<SourceRun>{"UnsynchronisedSourceOnlyServes",
-                                                          {SourceCall::kNothing, false}}),
-                         RowName<SourceRun>);
+INSTANTIATE_TEST_SUITE_P(
+    Analyses, SourceCallbacks,
+    testing::Values(Named<SourceRun>{"SynchronisedSourceSetsEnabled", {SourceCall::kSetEnabled, true}},
+                    Named<SourceRun>{"SynchronisedSourceClearsStatus", {SourceCall::kClearStatus, true}},
+                    Named<SourceRun>{"SynchronisedSourceOnlyServes", {SourceCall::kNothing, true}},
+                    Named<SourceRun>{"UnsynchronisedSourceSetsEnabled", {SourceCall::kSetEnabled, false}},
+                    Named<SourceRun>{"UnsynchronisedSourceClearsStatus", {SourceCall::kClearStatus, false}},
+                    Named<SourceRun>{"UnsynchronisedSourceOnlyServes", {SourceCall::kNothing, false}}),
+    RowName<SourceRun>);
 
 class SynchronisedChains : public ThreadsOverChains {
 protected:
