@@ -146,25 +146,30 @@ HRESULT CQRW_FilterBase::SetInputObject(u32 index, IQRW_Filter* input)
     // Asked first, so that the refusal does not cost the filter the input that it has.
     if (input && m_model.WouldCloseCycle(input))
         return E_INVALIDARG;
-    // The old input is let go of first, and stays in its slot meanwhile, so that its refusal leaves it there. Should
-    // the new one be refused, the old one is taken on again, and the filter is as it was.
-    if (slot)
-        QRW_RETURN_IF_FAILED(Disconnect(*slot));
-    if (input) {
-        if (const HRESULT result = Connect(*input); FAILED(result)) {
-            Reconnect(slot, leaver);
-            return result;
-        }
-    }
+    // The new input is taken on before the old one is let go of. A refusal of either then leaves the filter as it was,
+    // even where the host turns down a second try at what it has just granted, and a request never finds the slot
+    // empty in between.
+    if (input)
+        QRW_RETURN_IF_FAILED(Connect(*input));
     InputPtr incoming(input);
     if (const HRESULT swapped = Swap(slot, incoming); FAILED(swapped)) {
-        if (input)
+        if (input && FAILED(Disconnect(*input)))
             ForceOff(*input);
-        Reconnect(slot, leaver);
         return swapped;
     }
     leaver = std::move(incoming);
-    return S_OK;
+    if (!leaver)
+        return S_OK;
+    const HRESULT result = Disconnect(*leaver);
+    if (FAILED(result)) {
+        // Back as it was, and the new input goes whatever it answers. Should the slot not take the old one back, that
+        // goes instead, and the new one stays.
+        if (FAILED(Swap(slot, leaver)))
+            ForceOff(*leaver);
+        else if (input && FAILED(Disconnect(*input)))
+            ForceOff(*input);
+    }
+    return result;
 }
 
 HRESULT CQRW_FilterBase::ClearInputObjects()

@@ -108,29 +108,20 @@ TEST_F(FilterProtocol, InputsChangedDuringARunJoinAndLeaveIt)
     EXPECT_EQ(OpenRuns(second) + second->Count().listeners, 0);
 }
 
-// A host sees the old input ended before the new one is begun, so an input that both share upstream goes idle and
-// prepares its run again; and when the old input refuses to go, the new one hears nothing.
-TEST_F(FilterProtocol, ARewiringLetsTheOldInputGoBeforeItTakesTheNewOneOn)
+// When the old input refuses to go, the new one is let go of again, and each is as it was before the call.
+TEST_F(FilterProtocol, ARefusedRewiringLeavesBothInputsAsTheyWere)
 {
-    const auto source = NewSource();
-    const Ref<IQRW_Filter> one = Create(CLSID_FadeIn), two = Create(CLSID_FadeIn), shared = Create(CLSID_FadeIn);
-    ASSERT_OK(shared->SetInputObject(0, source.Get()));
-    ASSERT_OK(one->SetInputObject(0, shared.Get()));
-    ASSERT_OK(two->SetInputObject(0, shared.Get()));
-    ASSERT_OK(gate->SetInputObject(0, one.Get()));
-    ASSERT_OK(gate->BeginProcess());
-    ASSERT_OK(gate->SetInputObject(0, two.Get()));
-    EXPECT_EQ(source->Count().begins, 2);
-    EXPECT_EQ(source->Count().ends, 1);
-
     const auto first = NewSource(), other = NewSource();
     ASSERT_OK(gate->SetInputObject(0, first.Get()));
+    ASSERT_OK(gate->BeginProcess());
     ledger.FailCall("RemoveNotify");
     EXPECT_RESULT(gate->SetInputObject(0, other.Get()), Ledger::kInjectedFailure);
-    EXPECT_EQ(other->Count().begins + other->Count().listeners, 0);
+    EXPECT_EQ(OpenRuns(other) + other->Count().listeners, 0);
     EXPECT_EQ(InputOf(*gate).Get(), first.Get());
+    EXPECT_EQ(OpenRuns(first), 1);
+    EXPECT_EQ(first->Count().listeners, 1);
     ASSERT_OK(gate->EndProcess());
-    EXPECT_EQ(OpenRuns(source) + OpenRuns(first), 0);
+    EXPECT_EQ(OpenRuns(first), 0);
 }
 
 TEST_F(FilterProtocol, ADyingFilterLeavesItsInputEvenWhenTheHostRefuses)

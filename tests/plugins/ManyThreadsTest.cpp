@@ -8,6 +8,7 @@
 #include "qrw/classes/NoiseReduction.h"
 #include "qrw/classes/Normalize.h"
 #include "tests/support/ActiveClasses.h"
+#include "tests/support/ThreadOutcomes.h"
 #include "tests/support/Watchdog.h"
 
 #include <algorithm>
@@ -26,46 +27,6 @@ using namespace StandIn;
 using namespace std::chrono_literals;
 
 namespace {
-
-/// The system's code for a possible deadlock. A call on a sender from inside its own event or request may be refused
-/// with it at once, changing nothing.
-constexpr HRESULT kWouldDeadlock = HRESULT(0x8007046B);
-
-const ActiveClass& Active(std::string_view name)
-{
-    static const std::vector<ActiveClass> filters = ActiveFilters();
-    return *std::ranges::find(filters, name, &ActiveClass::name);
-}
-
-/// The answers of a scenario's calls that the contract does not allow, gathered from every thread.
-class Outcomes {
-public:
-    /// A call from outside any event must succeed. One made from inside an event of the object that it calls may
-    /// also be refused.
-    void Note(std::string_view call, HRESULT result, bool insideEvent = false)
-    {
-        if (result == S_OK || (insideEvent && result == kWouldDeadlock))
-            return;
-        const std::scoped_lock lock(m_mutex);
-        ++m_unexpected[std::string(call)][result];
-    }
-
-    /// Empty when every answer was allowed.
-    std::string Unexpected() const
-    {
-        const std::scoped_lock lock(m_mutex);
-        std::ostringstream text;
-        for (const auto& [call, results] : m_unexpected) {
-            for (const auto& [result, count] : results)
-                text << call << " answered 0x" << std::hex << u32(result) << std::dec << " " << count << " times; ";
-        }
-        return text.str();
-    }
-
-private:
-    mutable std::mutex m_mutex;
-    std::map<std::string, std::map<HRESULT, int>> m_unexpected;
-};
 
 /// Hears status texts and, from inside each, calls the filter that sent it: reads its enable flag, or flips it.
 class StatusCaller final : public FilterSink {
@@ -424,7 +385,9 @@ TEST_P(SourceCallbacks, ChainsEndWhileTheirSourceCallsAFilterFromInsideAnAnalysi
             std::latch start(4);
             const auto rendering = [&](IQRW_Filter& filter, u32 first) {
                 start.arrive_and_wait();
-                for (u32 render = 0; render < kRenders || others > 0; ++render) {
+                // A fixed number: readers pass a waiting writer, so two that render for as long as the others work
+                // could keep the setter out for as long as they overlap.
+                for (u32 render = 0; render < kRenders; ++render) {
                     outcomes.Note("a render", RenderOnce(filter, first + 2 * render));
                     // A failed analysis sends no last report.
                     t_analysing = false;

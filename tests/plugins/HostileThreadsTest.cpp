@@ -1,0 +1,394 @@
+// Hosts that meet the module from several sides at once: listeners that change each other's filters, two filters that
+// read one content through one filter upstream while their listeners and the source call back in, and ten threads over
+// such a diamond. A hang ends the program through the watchdog; a call answered with what the contract does not allow
+// fails the test.
+#include "qrw/classes/FadeIn.h"
+#include "qrw/classes/NoiseGate.h"
+#include "qrw/classes/Normalize.h"
+#include "tests/support/ActiveClasses.h"
+#include "tests/support/ThreadOutcomes.h"
+#include "tests/support/Watchdog.h"
+
+#include <algorithm>
+#include <barrier>
+#include <cmath>
+#include <latch>
+#include <map>
+#include <mutex>
+#include <random>
+#include <sstream>
+#include <thread>
+
+using namespace StandIn;
+using namespace std::chrono_literals;
+
+namespace {
+
+thread_local bool t_inListener = false;
+
+/// From inside each event, calls what it is given, but not from inside a call that it made itself.
+class Caller final : public FilterSink {
+public:
+    using Hook = std::function<HRESULT(IQRW_Filter& sender)>;
+    Caller(Ledger& ledger, Outcomes& outcomes) : FilterSink(ledger), m_outcomes(outcomes) {}
+
+    HRESULT QRW_CALL OnModify(IQRW_Filter* sender, u32) override
+    {
+        ++changes;
+        Run("a change listener's call", onModify, *sender);
+        return S_OK;
+    }
+    HRESULT QRW_CALL OnStatus(IQRW_Filter* sender, const QRW_CHAR*, u32, u32, BOOL*) override
+    {
+        ++statuses;
+        Run("a status listener's call", onStatus, *sender);
+        return S_OK;
+    }
+
+    Hook onModify, onStatus;
+    std::atomic<int> changes = 0, statuses = 0;
+
+private:
+    void Run(std::string_view what, const Hook& hook, IQRW_Filter& sender)
+    {
+        if (!hook || t_inListener)
+            return;
+        t_inListener = true;
+        m_outcomes.Note(what, hook(sender), true);
+        t_inListener = false;
+    }
+    Outcomes& m_outcomes;
+};
+
+class Hostile : public ActiveClassTest, public testing::WithParamInterface<bool> {
+protected:
+    Hostile() : ActiveClassTest({.synchronize = GetParam(), .strict = true}) {}
+
+    HRESULT RenderOnce(IQRW_Filter& filter, u32 tag)
+    {
+        const ProcessingRun run(filter);
+        QRW_RETURN_IF_FAILED(run.Result());
+        QRW_CONTENTKEY key = kAudioContent;
+        key.Tag = tag;
+        Reader reader(host, filter, {.blockFrames = 1000, .key = key});
+        QRW_RETURN_IF_FAILED(reader.Negotiate());
+        std::vector<float> samples(std::size_t(reader.Type().frameCount) * ChannelCount(reader.Type().channelMask));
+        QRW_RETURN_IF_FAILED(reader.Read(samples));
+        return std::ranges::all_of(samples, [](float sample) { return std::isfinite(sample); }) ? S_OK : E_FAIL;
+    }
+
+    /// A source, a filter `upstream` over it, and a gate and a fade-in that both read that filter.
+    struct Fork {
+        Ref<IQRW_Filter> up, d1, d2;
+        Ref<ClipSource> source;
+    };
+
+    Fork MakeFork(std::string_view upstream)
+    {
+        Fork fork{CreateActive<IQRW_Filter>(Active(upstream)), CreateActive<IQRW_Filter>(Active("gate")),
+                  CreateActive<IQRW_Filter>(Active("fade-in")),
+                  Make<ClipSource>(host, std::make_shared<MemoryClip>(BusyClip(kStereo, 8000)))};
+        EXPECT_OK(fork.up->SetInputObject(0, fork.source.Get()));
+        EXPECT_OK(fork.d1->SetInputObject(0, fork.up.Get()));
+        EXPECT_OK(fork.d2->SetInputObject(0, fork.up.Get()));
+        return fork;
+    }
+
+    Outcomes outcomes;
+};
+INSTANTIATE_TEST_SUITE_P(Sync, Hostile, testing::Bool(), [](const auto& row) { return row.param ? "On" : "Off"; });
+
+std::string Name(const char* what, bool sync)
+{
+    return std::string(what) + (sync ? ", sync on" : ", sync off");
+}
+
+// A: two filters whose change listeners each set the other filter, while two threads set one each.
+TEST_P(Hostile, CrossSettingListeners)
+{
+    const Ref<IQRW_Filter> x = CreateActive<IQRW_Filter>(Active("gate"));
+    const Ref<IQRW_Filter> y = CreateActive<IQRW_Filter>(Active("fade-in"));
+    const auto onX = Make<Caller>(ledger, outcomes), onY = Make<Caller>(ledger, outcomes);
+    std::atomic<int> flip = 0;
+    onX->onModify = [&](IQRW_Filter&) { return SetSetting(*y, SETTING_Filter_Enabled, BOOL(++flip % 2)); };
+    onY->onModify = [&](IQRW_Filter&) { return SetSetting(*x, SETTING_Filter_Enabled, BOOL(++flip % 2)); };
+    ASSERT_OK(x->AddNotify(onX.Get()));
+    ASSERT_OK(y->AddNotify(onY.Get()));
+    {
+        const Watchdog watchdog(Name("cross-setting listeners", GetParam()));
+        std::latch start(2);
+        const auto setting = [&](IQRW_Filter& filter) {
+            start.arrive_and_wait();
+            for (int round = 0; round < 2000; ++round)
+                outcomes.Note("a setter", SetSetting(filter, SETTING_Filter_Enabled, BOOL(round % 2)));
+        };
+        std::jthread one(setting, std::ref(*x)), two(setting, std::ref(*y));
+    }
+    EXPECT_EQ(outcomes.Unexpected(), "");
+    EXPECT_EQ(host.HeldObjects(), 0);
+    EXPECT_OK(x->RemoveNotify(onX.Get()));
+    EXPECT_OK(y->RemoveNotify(onY.Get()));
+}
+
+// B: a diamond, both branches render the same content at once; a status listener on one branch calls it.
+struct DiamondCase {
+    const char* name;
+    const char* upstream;
+    int call; // 0 read, 1 set, 2 ClearStatus
+};
+
+class Diamond : public Hostile {};
+INSTANTIATE_TEST_SUITE_P(Sync, Diamond, testing::Bool(), [](const auto& row) { return row.param ? "On" : "Off"; });
+
+TEST_P(Diamond, SameContentBothBranchesStatusListenerCallsItsSender)
+{
+    for (const int call : {0, 1, 2}) {
+        SCOPED_TRACE(call);
+        const Fork fork = MakeFork("normalize");
+        ASSERT_FALSE(HasFailure());
+        const auto& [up, d1, d2, source] = fork;
+        const auto caller = Make<Caller>(ledger, outcomes);
+        caller->onStatus = [&, call](IQRW_Filter& sender) -> HRESULT {
+            if (call == 0) {
+                BOOL enabled = FALSE;
+                u32 size = 0;
+                return sender.GetSettingData(&SETTING_Filter_Enabled, &enabled, sizeof enabled, &size);
+            }
+            if (call == 1)
+                return SetSetting(sender, SETTING_Filter_Enabled, BOOL(TRUE));
+            Ref<IQRW_DebugSynchronizedObject> debug;
+            QRW_RETURN_IF_FAILED(debug.Query(sender));
+            return debug->ClearStatus();
+        };
+        ASSERT_OK(d1->AddNotify(caller.Get()));
+        {
+            const Watchdog watchdog(Name("diamond, same content", GetParam()));
+            std::barrier round(2);
+            const auto rendering = [&](IQRW_Filter& filter) {
+                for (u32 render = 0; render < 60; ++render) {
+                    round.arrive_and_wait();
+                    outcomes.Note("a render", RenderOnce(filter, render));
+                }
+            };
+            std::jthread one(rendering, std::ref(*d1)), two(rendering, std::ref(*d2));
+        }
+        EXPECT_EQ(outcomes.Unexpected(), "");
+        EXPECT_GT(caller->statuses.load(), 0);
+        EXPECT_EQ(host.HeldObjects(), 0);
+        EXPECT_OK(d1->RemoveNotify(caller.Get()));
+        EXPECT_EQ(source->Count().begins, source->Count().ends);
+        for (IQRW_Filter* filter : {d2.Get(), d1.Get(), up.Get()})
+            EXPECT_OK(filter->SetInputObject(0, nullptr));
+    }
+}
+
+// C: a diamond over a source that, inside its fills, announces a change (or sets a filter of the chain), while two
+// threads render the two branches, same content or not.
+TEST_P(Diamond, SourceAnnouncesOrSetsWhileBothBranchesRender)
+{
+    for (const char* upName : {"gate", "normalize"}) {
+        for (const int call : {0, 1}) {
+            for (const bool sameContent : {true, false}) {
+                const std::string label =
+                    std::string(upName) + (call ? " setter" : " announce") + (sameContent ? " same" : " own");
+                SCOPED_TRACE(label);
+                const Fork fork = MakeFork(upName);
+                ASSERT_FALSE(HasFailure());
+                const auto& [up, d1, d2, source] = fork;
+                std::atomic<int> fills = 0;
+                source->Intercept([&, call](IQRW_ProcessRequest&, u32 kind) -> std::optional<HRESULT> {
+                    if (kind != QRW_REQUEST_FILL || ++fills % 3 != 0)
+                        return std::nullopt;
+                    const HRESULT result = call == 0 ? source->Announce(QRW_CHANGE_CONTENT)
+                                                     : SetSetting(*d1, SETTING_Filter_Enabled, BOOL(TRUE));
+                    outcomes.Note(call == 0 ? "a source's announcement" : "a source's setter", result, true);
+                    return std::nullopt;
+                });
+                {
+                    const Watchdog watchdog(Name("diamond, source calls", GetParam()));
+                    std::barrier round(2);
+                    const auto rendering = [&](IQRW_Filter& filter, u32 first) {
+                        for (u32 render = 0; render < 40; ++render) {
+                            round.arrive_and_wait();
+                            outcomes.Note("a render", RenderOnce(filter, sameContent ? render : first + 2 * render));
+                        }
+                    };
+                    std::jthread one(rendering, std::ref(*d1), 0u), two(rendering, std::ref(*d2), 1u);
+                }
+                source->Intercept(nullptr);
+                EXPECT_EQ(outcomes.Unexpected(), "");
+                EXPECT_EQ(host.HeldObjects(), 0);
+                EXPECT_EQ(source->Count().begins, source->Count().ends);
+                for (IQRW_Filter* filter : {d2.Get(), d1.Get(), up.Get()})
+                    EXPECT_OK(filter->SetInputObject(0, nullptr));
+            }
+        }
+    }
+}
+
+// D: rewiring a filter onto an input that another thread is analysing, while a third sets it; no run on the rewired
+// filter, and renders without BeginProcess on a third filter.
+TEST_P(Hostile, RewireOntoAnInputUnderAnalysisAndRenderWithoutARun)
+{
+    const Ref<IQRW_Filter> up = CreateActive<IQRW_Filter>(Active("normalize"));
+    const Ref<IQRW_Filter> d1 = CreateActive<IQRW_Filter>(Active("gate"));
+    const Ref<IQRW_Filter> d2 = CreateActive<IQRW_Filter>(Active("fade-in"));
+    const Ref<IQRW_Filter> d3 = CreateActive<IQRW_Filter>(Active("dc-offset"));
+    const auto source = Make<ClipSource>(host, std::make_shared<MemoryClip>(BusyClip(kStereo, 8000)));
+    ASSERT_OK(up->SetInputObject(0, source.Get()));
+    ASSERT_OK(d1->SetInputObject(0, up.Get()));
+    ASSERT_OK(d3->SetInputObject(0, up.Get()));
+    const auto caller = Make<Caller>(ledger, outcomes);
+    caller->onStatus = [&](IQRW_Filter& sender) { return SetSetting(sender, SETTING_Filter_Enabled, BOOL(TRUE)); };
+    ASSERT_OK(d2->AddNotify(caller.Get()));
+    std::atomic<bool> done = false;
+    {
+        const Watchdog watchdog(Name("rewire onto analysed input", GetParam()));
+        std::jthread renderer([&] {
+            for (u32 render = 0; render < 60; ++render)
+                outcomes.Note("a render", RenderOnce(*d1, render));
+            done = true;
+        });
+        std::jthread rewire([&] {
+            while (!done) {
+                outcomes.Note("SetInputObject", d2->SetInputObject(0, up.Get()));
+                outcomes.Note("SetInputObject", d2->SetInputObject(0, nullptr));
+            }
+        });
+        std::jthread run([&] {
+            while (!done) {
+                const ProcessingRun open(*d2);
+                outcomes.Note("BeginProcess", open.Result());
+            }
+        });
+        std::jthread bare([&] {
+            // No BeginProcess: the requests may fail, but must not hang.
+            while (!done) {
+                QRW_CONTENTKEY key = kAudioContent;
+                key.Tag = 999;
+                Reader reader(host, *d3, {.blockFrames = 1000, .key = key});
+                if (SUCCEEDED(reader.Negotiate())) {
+                    std::vector<float> samples(std::size_t(reader.Type().frameCount) *
+                                               ChannelCount(reader.Type().channelMask));
+                    reader.Read(samples);
+                }
+            }
+        });
+        std::jthread set([&] {
+            for (int round = 0; !done; ++round)
+                outcomes.Note(
+                    "a setter",
+                    SetNumber(*up, Active("normalize").Class().FindSetting(Active("normalize").values[0].setting)->key,
+                              Active("normalize").values[0].value / double(1 + round % 2)));
+        });
+    }
+    EXPECT_EQ(outcomes.Unexpected(), "");
+    EXPECT_EQ(host.HeldObjects(), 0);
+    EXPECT_OK(d2->RemoveNotify(caller.Get()));
+    EXPECT_EQ(source->Count().begins, source->Count().ends);
+    for (IQRW_Filter* filter : {d3.Get(), d2.Get(), d1.Get(), up.Get()})
+        EXPECT_OK(filter->SetInputObject(0, nullptr));
+}
+
+// E: ten threads over a diamond with the same content: render both branches, set, save and load, add/remove
+// listeners, rewire, begin and end runs, clear status; status listener on d1 sets d1, change listener on up sets d2.
+TEST_P(Hostile, TenThreadsOverADiamond)
+{
+    constexpr int kSteps = 60;
+    constexpr std::string_view kNames[] = {"normalize", "gate", "fade-in"};
+    std::array<Ref<IQRW_Filter>, 3> filters;
+    std::array<SavedState, 3> saved;
+    for (std::size_t index = 0; index < filters.size(); ++index) {
+        filters[index] = CreateActive<IQRW_Filter>(Active(kNames[index]));
+        Ref<IQRW_Persistent> persistent;
+        ASSERT_OK(persistent.Query(*filters[index]));
+        saved[index] = Save(*persistent);
+    }
+    const Ref<IQRW_Filter>&up = filters[0], &d1 = filters[1], &d2 = filters[2];
+    const auto source = Make<ClipSource>(host, std::make_shared<MemoryClip>(BusyClip(kStereo, 8000)));
+    ASSERT_OK(up->SetInputObject(0, source.Get()));
+    ASSERT_OK(d1->SetInputObject(0, up.Get()));
+    ASSERT_OK(d2->SetInputObject(0, up.Get()));
+    const auto statusCaller = Make<Caller>(ledger, outcomes), changeCaller = Make<Caller>(ledger, outcomes);
+    statusCaller->onStatus = [&](IQRW_Filter& sender) {
+        return SetSetting(sender, SETTING_Filter_Enabled, BOOL(TRUE));
+    };
+    changeCaller->onModify = [&](IQRW_Filter&) { return SetSetting(*d2, SETTING_Filter_Enabled, BOOL(TRUE)); };
+    ASSERT_OK(d1->AddNotify(statusCaller.Get()));
+    ASSERT_OK(up->AddNotify(changeCaller.Get()));
+    Ref<IQRW_DebugSynchronizedObject> debug;
+    ASSERT_OK(debug.Query(*d1));
+
+    std::atomic<int> others = 8;
+    const auto rendering = [&](IQRW_Filter& filter) {
+        for (u32 render = 0; render < 2 || others > 0; ++render)
+            outcomes.Note("a render", RenderOnce(filter, render / 2));
+    };
+    const auto working = [&](std::string_view call, u32 seed, auto step) {
+        return [&others, call, seed, step, this] {
+            std::minstd_rand random(seed);
+            for (int round = 0; round < kSteps; ++round)
+                outcomes.Note(call, step(random, round));
+            --others;
+        };
+    };
+    const auto below = [](std::minstd_rand& random, std::size_t count) { return std::size_t(random() / 16 % count); };
+    const auto setting = [&](std::minstd_rand& random, int round) {
+        const std::size_t index = below(random, filters.size());
+        const ActiveClass& active = Active(kNames[index]);
+        const ActiveClass::Value& value = active.values[below(random, active.values.size())];
+        return SetNumber(*filters[index], active.Class().FindSetting(value.setting)->key,
+                         value.value / double(1 + round % 2));
+    };
+    const auto loading = [&](std::minstd_rand& random, int) {
+        const std::size_t index = below(random, filters.size());
+        Ref<IQRW_Persistent> persistent;
+        QRW_RETURN_IF_FAILED(persistent.Query(*filters[index]));
+        SavedState state;
+        QRW_RETURN_IF_FAILED(SaveState(ledger, *persistent, state));
+        return Load(*persistent, saved[index]);
+    };
+    const auto listening = [&](std::minstd_rand& random, int) {
+        IQRW_Filter& filter = *filters[below(random, filters.size())];
+        const auto listener = Make<FilterRecorder>(ledger);
+        QRW_RETURN_IF_FAILED(filter.AddNotify(listener.Get()));
+        std::this_thread::yield();
+        return filter.RemoveNotify(listener.Get());
+    };
+    const auto rewiring = [&](std::minstd_rand&, int round) {
+        if (round % 2 != 0)
+            return d2->SetInputObject(0, up.Get());
+        const Ref<IQRW_Filter> between = Create(CLSID_NoiseGate);
+        QRW_RETURN_IF_FAILED(between->SetInputObject(0, up.Get()));
+        return d2->SetInputObject(0, between.Get());
+    };
+    const auto running = [&](std::minstd_rand& random, int) {
+        const ProcessingRun run(*filters[below(random, filters.size())]);
+        std::this_thread::yield();
+        return run.Result();
+    };
+    const auto clearing = [&](std::minstd_rand&, int) { return debug->ClearStatus(); };
+    {
+        const Watchdog watchdog(Name("ten threads over a diamond", GetParam()), 60s);
+        const std::jthread threads[] = {
+            std::jthread(rendering, std::ref(*d1)),           std::jthread(rendering, std::ref(*d2)),
+            std::jthread(working("a setter", 1, setting)),    std::jthread(working("a setter", 2, setting)),
+            std::jthread(working("a load", 3, loading)),      std::jthread(working("a listener", 4, listening)),
+            std::jthread(working("a rewiring", 5, rewiring)), std::jthread(working("ClearStatus", 6, clearing)),
+            std::jthread(working("a run", 7, running)),       std::jthread(working("a run", 8, running)),
+        };
+    }
+    EXPECT_EQ(outcomes.Unexpected(), "");
+    EXPECT_EQ(host.HeldObjects(), 0);
+    EXPECT_OK(d1->RemoveNotify(statusCaller.Get()));
+    EXPECT_OK(up->RemoveNotify(changeCaller.Get()));
+    Ref<IQRW_Filter> input;
+    EXPECT_OK(d2->GetInputObject(0, input.Put()));
+    EXPECT_EQ(input.Get(), up.Get());
+    EXPECT_EQ(source->Count().begins, source->Count().ends);
+    EXPECT_EQ(source->Count().listeners, 1);
+    for (const Ref<IQRW_Filter>& filter : filters)
+        EXPECT_OK(filter->SetInputObject(0, nullptr));
+}
+
+} // namespace
