@@ -23,10 +23,9 @@ public:
     HRESULT Initialize();
 
     HRESULT LockWithToken(u32 key, u32 token);
-    /// False for a thread that serves a request and does not hold the lock already. Such a thread may still be asked
-    /// to lock the object where that is the request's own business, as a source that processes an effect; but a call
-    /// that only controls the object, and that the contract lets refuse, should refuse rather than wait for the lock:
-    /// its holder may be waiting for that request's readers, where the host cannot see it.
+    /// False for a thread that serves a request and does not hold the lock already. A call that the contract lets
+    /// refuse from inside a request, and that would only wait for the lock there, asks this first: the holder may be
+    /// waiting for that request's readers, where the host cannot see it.
     bool MayWaitForLock() const;
     HRESULT UnlockWithKey(u32 key);
 

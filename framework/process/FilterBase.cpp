@@ -261,8 +261,6 @@ HRESULT CQRW_FilterBase::DetachInput(IQRW_Filter& input)
 
 HRESULT CQRW_FilterBase::BeginProcess()
 {
-    if (!m_model.MayWaitForLock())
-        return QRWCPP_E_LOCK_HELD_FOR_READING;
     const CQRWCPP_ForbidModifyManager locked(&m_self);
     QRW_RETURN_IF_FAILED(locked.Result());
     const RunGuard run(*this);
@@ -303,8 +301,6 @@ HRESULT CQRW_FilterBase::BeginFirstRun()
 
 HRESULT CQRW_FilterBase::EndProcess()
 {
-    if (!m_model.MayWaitForLock())
-        return QRWCPP_E_LOCK_HELD_FOR_READING;
     const CQRWCPP_ForbidModifyManager locked(&m_self);
     QRW_RETURN_IF_FAILED(locked.Result());
     const RunGuard run(*this);

@@ -392,3 +392,36 @@ TEST_P(Hostile, TenThreadsOverADiamond)
 }
 
 } // namespace
+
+namespace {
+
+// A host whose source is itself a player may render, begin or end another chain from inside a fill of this one. That
+// chain shares nothing with the request, so nothing there may refuse.
+TEST_P(Hostile, ASourceMayRenderAChainBesideItsOwnFromInsideAFill)
+{
+    const Ref<IQRW_Filter> gate = CreateActive<IQRW_Filter>(Active("gate"));
+    const Ref<IQRW_Filter> other = CreateActive<IQRW_Filter>(Active("fade-in"));
+    const auto source = Make<ClipSource>(host, std::make_shared<MemoryClip>(BusyClip(kStereo, 3000)));
+    const auto otherSource = Make<ClipSource>(host, std::make_shared<MemoryClip>(BusyClip(kStereo, 3000)));
+    ASSERT_OK(gate->SetInputObject(0, source.Get()));
+    ASSERT_OK(other->SetInputObject(0, otherSource.Get()));
+    HRESULT rendered = E_UNEXPECTED, begun = E_UNEXPECTED, ended = E_UNEXPECTED;
+    source->Intercept([&](IQRW_ProcessRequest&, u32 kind) -> std::optional<HRESULT> {
+        if ((kind & QRW_REQUEST_KIND_MASK) == QRW_REQUEST_FILL && rendered == E_UNEXPECTED) {
+            rendered = RenderOnce(*other, 0);
+            begun = other->BeginProcess();
+            ended = SUCCEEDED(begun) ? other->EndProcess() : begun;
+        }
+        return std::nullopt;
+    });
+    EXPECT_OK(RenderOnce(*gate, 0));
+    source->Intercept(nullptr);
+    EXPECT_OK(rendered);
+    EXPECT_OK(begun);
+    EXPECT_OK(ended);
+    EXPECT_EQ(host.HeldObjects(), 0);
+    for (IQRW_Filter* filter : {gate.Get(), other.Get()})
+        EXPECT_OK(filter->SetInputObject(0, nullptr));
+}
+
+} // namespace
