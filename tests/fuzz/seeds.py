@@ -190,9 +190,10 @@ def hostile_seeds():
     for lie, number in READ_LIES.items():
         yield "reader-" + lie, [0] + each_filter(
             lambda name: user_data + step("save", 0) + step("state-bytes", 0, 1, 0, 0, 0, number, 0))
-    # Records one byte short and one byte long of the settings that they bind to, inside the settings' chunk.
+    # Records one byte short and one byte long of the settings that they bind to, which follow the two chunks that
+    # open a state (the load step's change 8).
     for kind, longer in (("short", 0), ("long", 1)):
-        edits = [byte for entry in range(5) for byte in (0x80 | 8, entry, longer)]
+        edits = [byte for entry in range(2, 7) for byte in (8, entry, longer)]
         yield f"records-{kind}", [0] + each_filter(lambda name: step("save", 0) + step("load", 0, 0, 5, *edits))
     # A saved state's counts and sizes made huge or cut, and encodings that end early or claim too much.
     # Three counts or sizes become 2^32 - 1, 2^31 and 2^31 - 1; one becomes one less and the bytes end 9 after it.
