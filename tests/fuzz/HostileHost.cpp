@@ -436,10 +436,9 @@ public:
         m_source = Make<ClipSource>(m_host, m_clip);
         m_source->Intercept([this](IQRW_ProcessRequest& request, u32 kind) {
             auto answer = Answer(request, kind);
-            // A request that the harness made itself and a filter passed on as it was, or an entry of it that a
-            // filter passed on in a request of its own: the source's complaint of its range or its buffer is about
-            // the harness.
-            if (!answer && CarriesOwnEntry(request))
+            // While the harness's own fill asks for a negative range, or for more than an entry's buffer holds, a
+            // filter that passes that on, as it is or mapped to its source's frames, passes on the harness's fault.
+            if (!answer && m_askingAmiss)
                 Excuse(kAskedAmiss);
             return answer;
         });
@@ -539,23 +538,6 @@ private:
         "a source was asked for a negative range, or for more than the entry's buffer holds";
     static constexpr std::string_view kAnsweredElsewhere = "a result came in another buffer than its entry's";
 
-    bool CarriesOwnEntry(IQRW_ProcessRequest& request) const
-    {
-        if (&request == m_ownRequest)
-            return true;
-        for (i32 i = 0; i < request.GetEntryCount(); ++i) {
-            const QRW_AUDIOMEDIATYPE* type = nullptr;
-            Ref<IQRW_MemoryBuffer> buffer;
-            if (SUCCEEDED(request.GetEntry(i, &type, buffer.Put())) && type &&
-                std::ranges::any_of(m_ownEntries, [&](const OwnEntry& own) {
-                    return own.buffer == buffer.Get() && own.type.startFrame == type->startFrame &&
-                           own.type.frameCount == type->frameCount;
-                }))
-                return true;
-        }
-        return false;
-    }
-
     /// The next complaint of this text, in this step, is the harness's own doing.
     void Excuse(std::string_view complaint) { m_excused.emplace_back(complaint); }
     /// Fails on a complaint that is not excused, and forgets the excuses.
@@ -613,13 +595,8 @@ private:
     std::vector<SavedState> m_states;
     /// What the source does with the requests to come, one each, and then it serves them plainly.
     std::deque<std::vector<u8>> m_answers;
-    /// The request that a fill step of the harness is making, and its entries, while it makes it.
-    IQRW_ProcessRequest* m_ownRequest = nullptr;
-    struct OwnEntry {
-        QRW_AUDIOMEDIATYPE type;
-        IQRW_MemoryBuffer* buffer;
-    };
-    std::vector<OwnEntry> m_ownEntries;
+    /// Whether the fill that the harness is making asks for what no source can give.
+    bool m_askingAmiss = false;
     std::size_t m_complaintsSeen = 0;
     std::vector<std::string_view> m_excused;
     bool m_checking = false;
@@ -1193,17 +1170,17 @@ void World::Fill(int slot, Script& script)
     request->SetAssociatedObject(Make<AssociatedObject>(ledger()).Get());
     const QRW_CONTENTKEY key = Key(script.Byte());
     request->SetDescriptor(&key);
+    bool askingAmiss = false;
     for (int entries = script.Byte() % 4; entries > 0; --entries) {
         const QRW_AUDIOMEDIATYPE type = ScriptedType(script, kMaxReadFrames);
         const auto capacity = ScriptedCapacity(script, type);
         const auto buffer = capacity ? NewBuffer(m_host, BytesPerFrame(type), *capacity) : nullptr;
         request->AddEntry(&type, buffer.Get());
-        m_ownEntries.push_back({type, buffer.Get()});
+        askingAmiss |= type.startFrame < 0 || type.frameCount < 0 || (buffer && !CanHold(*buffer, type));
     }
-    m_ownRequest = request.Get();
+    m_askingAmiss = askingAmiss;
     const HRESULT filled = filter->Process(request.Get(), QRW_REQUEST_FILL | (script.Byte() & 0x0F));
-    m_ownRequest = nullptr;
-    m_ownEntries.clear();
+    m_askingAmiss = false;
     const QRW_AUDIOMEDIATYPE* type = nullptr;
     Ref<IQRW_MemoryBuffer> buffer;
     if (filled == S_OK && SUCCEEDED(request->GetResult(&type, buffer.Put())) && type)
