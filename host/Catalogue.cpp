@@ -44,7 +44,7 @@ constexpr CatalogueAnalysis kAnalysis{
 
 constexpr CatalogueSetting kBilingual[] = {
     {"Enabled", SETTING_Bilingual_Enabled},
-    {"Mode", SETTING_Bilingual_Mode},
+    {.name = "Mode", .key = SETTING_Bilingual_Mode, .storesAnyValue = true},
 };
 constexpr CatalogueSetting kNormalize[] = {
     {"Enabled", SETTING_Normalize_Enabled},
@@ -57,7 +57,7 @@ constexpr std::array<std::string_view, 2> kCompressorDeciders{"AutoCompressor", 
 constexpr CatalogueSetting kLeveling[] = {
     {"Enabled", SETTING_Leveling_Enabled},
     {"AutoAnalyze", SETTING_Leveling_AutoAnalyze},
-    {"LevelMode", SETTING_Leveling_LevelMode},
+    {.name = "LevelMode", .key = SETTING_Leveling_LevelMode, .storesAnyValue = true},
     {.name = "TargetLevel", .key = SETTING_Leveling_TargetLevel, .range = CatalogueRange{-192, 0}},
     {"CompressorEnabled", SETTING_Leveling_CompressorEnabled},
     {.name = "AutoCompressor", .key = SETTING_Leveling_AutoCompressor, .unusedWith = {"CompressorEnabled"}},
@@ -107,7 +107,7 @@ constexpr CatalogueSetting kNoiseReduction[] = {
 constexpr CatalogueSetting kDCOffset[] = {
     {"Enabled", SETTING_DCOffset_Enabled},
     {"AutoOffset", SETTING_DCOffset_AutoOffset},
-    {"Mode", SETTING_DCOffset_Mode},
+    {.name = "Mode", .key = SETTING_DCOffset_Mode, .storesAnyValue = true},
     {.name = "Offset", .key = SETTING_DCOffset_Offset, .range = CatalogueRange{-1, 1}, .readOnlyWith = "AutoOffset"},
     {.name = "CutoffFrequency",
      .key = SETTING_DCOffset_CutoffFrequency,

@@ -30,6 +30,9 @@ struct CatalogueSetting {
     std::string_view readOnlyWith;
     /// Whether the setter refuses a value at or below zero.
     bool aboveZero = false;
+    /// Whether the setter stores any value, whatever range the descriptor states: a choice whose unknown values
+    /// mean one of the known ones.
+    bool storesAnyValue = false;
     /// The settings that can leave this one unused, the nearest first.
     std::array<std::string_view, 2> unusedWith{};
 };

@@ -42,4 +42,10 @@ std::vector<std::string> Ledger::Complaints() const
     return m_complaints;
 }
 
+std::size_t Ledger::ComplaintCount() const
+{
+    const std::scoped_lock lock(m_mutex);
+    return m_complaints.size();
+}
+
 } // namespace StandIn

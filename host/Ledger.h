@@ -36,6 +36,7 @@ public:
     /// Notes a breach of the contract, such as a pointer taken without a lock.
     void Complain(std::string complaint);
     std::vector<std::string> Complaints() const;
+    std::size_t ComplaintCount() const;
 
 private:
     HRESULT Count(std::string_view name);

@@ -1,6 +1,9 @@
 // A host that does whatever its input bytes say: the libFuzzer entry. Each input plays a script of host calls on up to
 // three objects and one source, then releases everything. A crash, a sanitizer report, a hang (libFuzzer's -timeout),
-// or a host object, reference, lock or modification that outlives the input is a finding.
+// or a host object, reference, lock or modification that outlives the input is a finding. So are wrong answers: a
+// sample that comes back NaN or infinite from finite input, a setting that reads back NaN, infinite or outside its
+// range after the module took it, a breach of the host's protocol that the stand-in host notes, and a saved state
+// that reads back as another one.
 //
 // The script is a list of steps. Each starts with a byte that chooses the step, and the bytes after it are its
 // arguments; an input that runs out reads zeros. tests/fuzz/seeds.py writes the corpus in this form, and names each
@@ -15,9 +18,12 @@
 #include "host/Synchronizer.h"
 #include "qrw/Effect.h"
 #include "qrw/Filter.h"
+#include "qrw/SettingProperty.h"
+#include "tests/fuzz/TypedSetters.h"
 #include "tests/support/HostRelay.h"
 
 #include <array>
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -32,9 +38,10 @@ namespace {
 
 constexpr int kSlots = 3;
 constexpr int kMaxSteps = 64;
-/// Enough for every kernel to reach its steady state, and few enough to keep an input fast.
-constexpr i64 kMaxClipFrames = 12000;
-constexpr i64 kMaxReadFrames = 16000;
+/// A second at the usual rates, which the analysing kernels need to find their quiet parts and their level; short
+/// frame counts stay the common ones (see Script::Frames), so most inputs are still fast.
+constexpr i64 kMaxClipFrames = 48000;
+constexpr i64 kMaxReadFrames = 48000;
 
 /// The steps, in the order of their first byte.
 enum class Step : u8 {
@@ -60,6 +67,8 @@ enum class Step : u8 {
     kFailCall,
     kRelease,
     kMisc,
+    kStateBytes,
+    kPropertyList,
     kCount
 };
 
@@ -117,6 +126,90 @@ constexpr std::array<std::string_view, 16> kFallibleCalls = {
 constexpr std::array<HRESULT, 6> kFailures = {E_FAIL,          E_OUTOFMEMORY,   QRW_E_FORMAT_MISMATCH,
                                               QRW_E_CANCELLED, QRW_E_NO_SOURCE, S_FALSE};
 
+[[noreturn]] void Fail(const std::string& why)
+{
+    std::fprintf(stderr, "%s\n", why.c_str());
+    std::abort();
+}
+
+/// Interleaved content of a kind that the byte chooses: silence, a steady tone, a loud start that falls to exact
+/// silence, full-scale steps, or silence that a loud tone breaks. Every sample is finite.
+void Shape(std::span<float> samples, int channels, u8 shape)
+{
+    const double pitch = double((shape & 0x1F) + 1) / 97.0;
+    const double loud = shape & 0x80 ? 1.5 : 0.5;
+    const std::size_t frames = samples.size() / std::max(channels, 1);
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        const std::size_t frame = i / std::max(channels, 1);
+        const double tone = std::sin(double(i) * pitch);
+        double sample = 0.0;
+        switch (shape == 0 ? 4 : (shape >> 5) & 3) {
+        case 0:
+            sample = tone * loud;
+            break;
+        case 1:
+            sample = frame < frames / 3 ? tone * 2 * loud : 0.0;
+            break;
+        case 2:
+            sample = (frame / ((shape & 0x1F) + 1)) % 2 ? 1.0 : -1.0;
+            break;
+        case 3:
+            sample = frame >= frames / 2 && frame < frames * 3 / 4 ? tone * 2 * loud : 0.0;
+            break;
+        }
+        samples[i] = float(sample);
+    }
+}
+
+/// What a host reads back must be numbers wherever what it gave was.
+void CheckFinite(std::span<const float> samples, const char* where)
+{
+    if (const auto bad = std::ranges::find_if_not(samples, [](float sample) { return std::isfinite(sample); });
+        bad != samples.end())
+        Fail(std::string(where) + ": sample " + std::to_string(bad - samples.begin()) + " of " +
+             std::to_string(samples.size()) + " is " + std::to_string(*bad) + ", from finite input");
+}
+
+/// The first `frames` frames of a buffer's floats, as far as it holds them.
+std::span<const float> FramesIn(IQRW_MemoryBuffer* buffer, const QRW_AUDIOMEDIATYPE& type)
+{
+    if (!buffer || type.format != QRW_FORMAT_FLOAT32 || type.frameCount <= 0)
+        return {};
+    const auto floats = AsHostBuffer(buffer)->Floats();
+    return floats.first(
+        std::min<std::size_t>(floats.size(), std::size_t(type.frameCount) * ChannelCount(type.channelMask)));
+}
+
+/// A value for a setting, chosen by the byte: points from below its range to above it, its bounds and one step past
+/// them, and the numbers that break arithmetic. With no range, the points lie in 0 to 100.
+double SettingValue(const QRWCPP_SETTINGDATADESC& descriptor, const std::optional<CatalogueRange>& range, u8 value)
+{
+    const bool real = descriptor.type == QRW_SETTINGTYPE_DOUBLE;
+    const double low = range ? range->minimum : 0.0;
+    const double high = range ? range->maximum : 100.0;
+    const double declaredStep =
+        descriptor.hasRange ? (real ? descriptor.step.real : double(descriptor.step.integer)) : 0.0;
+    const double step = declaredStep > 0 ? declaredStep : real ? (high - low) / 1000 : 1.0;
+    const double specials[] = {NAN,
+                               INFINITY,
+                               -INFINITY,
+                               std::numeric_limits<double>::denorm_min(),
+                               -std::numeric_limits<double>::denorm_min(),
+                               DBL_MIN / 4,
+                               1e300,
+                               -1e300,
+                               -0.0,
+                               low,
+                               high,
+                               low - step,
+                               high + step,
+                               std::nextafter(low, -INFINITY),
+                               std::nextafter(high, INFINITY),
+                               DBL_MAX};
+    static_assert(std::size(specials) == 16);
+    return value >= 240 ? specials[value - 240] : low + (high - low) * (double(value) - 16.0) / 200.0;
+}
+
 QRW_AUDIOMEDIATYPE ScriptedType(Script& script, i64 mostFrames)
 {
     QRW_AUDIOMEDIATYPE type = FloatType(script.Pick(kMasks), script.Pick(kRates), 0);
@@ -142,11 +235,20 @@ std::optional<std::size_t> ScriptedCapacity(Script& script, const QRW_AUDIOMEDIA
     }
 }
 
-/// A buffer with memory of its own, which owns nothing else, so the module may hold it as long as it likes.
+/// A buffer with memory of its own, which owns nothing else, so the module may hold it as long as it likes. A strict
+/// host fills it with NaNs, so what the module leaves unwritten shows.
 Ref<MemoryBuffer> NewBuffer(Host& host, u32 bytesPerFrame, std::size_t bytes)
 {
     bytesPerFrame = std::max(bytesPerFrame, 1u);
     return Make<MemoryBuffer>(host.GetLedger(), host.IsStrict(), bytesPerFrame, i32(bytes / bytesPerFrame));
+}
+
+/// A buffer of content for an effect to work on.
+Ref<MemoryBuffer> NewContent(Host& host, const QRW_AUDIOMEDIATYPE& type, std::size_t bytes, u8 shape)
+{
+    const auto buffer = NewBuffer(host, BytesPerFrame(type), bytes);
+    Shape(buffer->Floats(), std::max(ChannelCount(type.channelMask), 1), shape);
+    return buffer;
 }
 
 /// Made before the relay that passes calls on to it.
@@ -174,12 +276,6 @@ public:
     }
 
     ~Session() { m_module.ShutDown(); }
-
-    [[noreturn]] static void Fail(const std::string& why)
-    {
-        std::fprintf(stderr, "%s\n", why.c_str());
-        std::abort();
-    }
 
     Ledger& ledger() { return m_standIn.GetLedger(); }
     StandIn::Host& Host() { return m_standIn; }
@@ -221,6 +317,59 @@ private:
     int m_nullSynchronizerIn = 0;
     int m_liveObjects = 0;
     u32 m_references = 0;
+};
+
+/// A reader of a saved state that misreports sizes: those of records and chunks by one either way, or as 2^31,
+/// 2^32 - 1 or none; and what ReadData delivered as more than it was asked for, one fewer, or none. It lies in every
+/// nth answer.
+class LyingReader final : public HostObject<IQRW_ChunkReader> {
+public:
+    LyingReader(Ledger& ledger, SavedState state, IQRW_ClassPackage* package, u8 sizeLie, u8 readLie, u8 every)
+        : HostObject(ledger), m_honest(Make<ChunkReader>(ledger, std::move(state), package)),
+          m_sizeLie(sizeLie % std::size(kSizeLies)), m_readLie(readLie % std::size(kReadLies)), m_every(every % 4 + 1)
+    {
+    }
+
+    HRESULT QRW_CALL MoveNext() override { return m_honest->MoveNext(); }
+    HRESULT QRW_CALL EnterChunk() override { return m_honest->EnterChunk(); }
+    HRESULT QRW_CALL LeaveChunk() override { return m_honest->LeaveChunk(); }
+    HRESULT QRW_CALL ReadObject(IUnknown** out) override { return m_honest->ReadObject(out); }
+
+    HRESULT QRW_CALL GetCurrentKey(GUID* key, u32* size) override
+    {
+        const HRESULT result = m_honest->GetCurrentKey(key, size);
+        if (SUCCEEDED(result) && size && Lies())
+            *size = kSizeLies[m_sizeLie](*size);
+        return result;
+    }
+
+    HRESULT QRW_CALL ReadData(void* buffer, u32 size, u32* read) override
+    {
+        const HRESULT result = m_honest->ReadData(buffer, size, read);
+        if (SUCCEEDED(result) && read && Lies())
+            *read = kReadLies[m_readLie](*read, size);
+        return result;
+    }
+
+private:
+    using SizeLie = u32 (*)(u32 size);
+    using ReadLie = u32 (*)(u32 read, u32 asked);
+    static constexpr SizeLie kSizeLies[] = {
+        [](u32 size) { return size; },   [](u32 size) { return size + 1; }, [](u32 size) { return size - 1; },
+        [](u32) { return 0x80000000u; }, [](u32) { return 0xFFFFFFFFu; },   [](u32) { return 0u; },
+    };
+    static constexpr ReadLie kReadLies[] = {
+        [](u32 read, u32) { return read; },   [](u32, u32 asked) { return asked + 1; },
+        [](u32, u32) { return 0xFFFFFFFFu; }, [](u32 read, u32) { return read - 1; },
+        [](u32, u32) { return 0u; },          [](u32, u32 asked) { return asked * 2 + 8; },
+    };
+
+    bool Lies() { return ++m_calls % m_every == 0; }
+
+    const Ref<ChunkReader> m_honest;
+    const std::size_t m_sizeLie, m_readLie;
+    const u32 m_every;
+    u32 m_calls = 0;
 };
 
 class World;
@@ -285,7 +434,15 @@ public:
     {
         m_session.Synchronize(synchronize);
         m_source = Make<ClipSource>(m_host, m_clip);
-        m_source->Intercept([this](IQRW_ProcessRequest& request, u32 kind) { return Answer(request, kind); });
+        m_source->Intercept([this](IQRW_ProcessRequest& request, u32 kind) {
+            auto answer = Answer(request, kind);
+            // While the harness's own fill asks for a negative range, or for more than an entry's buffer holds, a
+            // filter that passes that on, as it is or mapped to its source's frames, passes on the harness's fault.
+            if (!answer && m_askingAmiss)
+                Excuse(kAskedAmiss);
+            return answer;
+        });
+        m_complaintsSeen = ledger().ComplaintCount();
     }
 
     ~World()
@@ -302,6 +459,7 @@ public:
         m_sinks.clear();
         m_source.Reset();
         m_states.clear();
+        CheckComplaints();
         m_session.CheckNothingIsLeft();
     }
 
@@ -309,9 +467,16 @@ public:
 
     void Play(Script& script)
     {
-        for (int steps = 0; steps < kMaxSteps && !script.Done(); ++steps)
+        for (int steps = 0; steps < kMaxSteps && !script.Done(); ++steps) {
             Take(Step(script.Byte() % u8(Step::kCount)), script);
+            CheckComplaints();
+            for (int slot = 0; slot < kSlots; ++slot)
+                CheckSettings(slot);
+        }
     }
+
+    /// While the harness saves and loads a state to compare, listeners leave it as it is.
+    bool Checking() const { return m_checking; }
 
     IQRW_Interface* Object(int slot) const { return m_objects[slot % kSlots].Get(); }
 
@@ -324,8 +489,10 @@ public:
         return wanted;
     }
 
-    /// A setting of the object's class, chosen and valued by the two bytes.
-    HRESULT SetSetting(int slot, u8 which, u8 value)
+    /// A setting of the object's class, chosen and valued by the two bytes (see SettingValue), given by the route
+    /// that `how` chooses: SetSettingData, the class's own setter, or SetSettingData with a size that is not the
+    /// setting's.
+    HRESULT SetSetting(int slot, u8 which, u8 value, u8 how = 0)
     {
         IQRW_Interface* object = Object(slot);
         if (!object)
@@ -333,23 +500,28 @@ public:
         const CatalogueClass* catalogued = ClassOf(object);
         if (!catalogued || catalogued->settings.empty())
             return S_FALSE;
-        const GUID& key = catalogued->settings[which % catalogued->settings.size()].key;
+        const CatalogueSetting& setting = catalogued->settings[which % catalogued->settings.size()];
         QRWCPP_SETTINGDATADESC descriptor{};
-        QRW_RETURN_IF_FAILED(object->GetSettingDescriptor(&key, &descriptor));
-        // Below, at and above the range, and a few points inside it.
-        const double low =
-            descriptor.type == QRW_SETTINGTYPE_DOUBLE ? descriptor.minimum.real : double(descriptor.minimum.integer);
-        const double high =
-            descriptor.type == QRW_SETTINGTYPE_DOUBLE ? descriptor.maximum.real : double(descriptor.maximum.integer);
-        const double span = descriptor.hasRange ? high - low : 100.0;
-        const double number = (descriptor.hasRange ? low : 0.0) + span * (double(value) - 16.0) / 200.0;
+        QRW_RETURN_IF_FAILED(object->GetSettingDescriptor(&setting.key, &descriptor));
+        const double number = SettingValue(descriptor, RangeOf(setting, descriptor), value);
+        if (how % 4 == 2)
+            return Fuzz::CallTypedSetter(*object, setting.key, number);
+        alignas(8) std::array<u8, 16> data{};
+        u32 size = 0;
         if (descriptor.type == QRW_SETTINGTYPE_DOUBLE) {
-            const double values[] = {number, NAN, INFINITY, -INFINITY, 1e300, -0.0};
-            const double chosen = value >= 250 ? values[value - 250] : number;
-            return object->SetSettingData(&key, &chosen, sizeof chosen);
+            size = sizeof number;
+            std::memcpy(data.data(), &number, size);
+        } else {
+            const i32 integer = Fuzz::ToInteger(number);
+            size = sizeof integer;
+            std::memcpy(data.data(), &integer, size);
         }
-        const i32 chosen = value == 255 ? INT32_MIN : value == 254 ? INT32_MAX : i32(std::lround(number));
-        return object->SetSettingData(&key, &chosen, sizeof chosen);
+        if (how % 4 == 3) {
+            // None, one byte short or over, the other type's, and more than any.
+            const u32 wrongSizes[] = {0, size - 1, size + 1, 12 - size, u32(data.size())};
+            size = wrongSizes[(how >> 2) % std::size(wrongSizes)];
+        }
+        return object->SetSettingData(&setting.key, data.data(), size);
     }
 
     HRESULT Announce(u32 changeMask) { return m_source->Announce(changeMask); }
@@ -362,10 +534,26 @@ public:
     }
 
 private:
+    static constexpr std::string_view kAskedAmiss =
+        "a source was asked for a negative range, or for more than the entry's buffer holds";
+    static constexpr std::string_view kAnsweredElsewhere = "a result came in another buffer than its entry's";
+
+    /// The next complaint of this text, in this step, is the harness's own doing.
+    void Excuse(std::string_view complaint) { m_excused.emplace_back(complaint); }
+    /// Fails on a complaint that is not excused, and forgets the excuses.
+    void CheckComplaints();
+    /// Every setting that can be read is finite and inside its range.
+    void CheckSettings(int slot);
+    /// Saves the object, loads that and saves again: the two must be the same.
+    void RoundTrip(int slot, const char* after);
+
     void Take(Step step, Script& script);
     void Create(int slot, Script& script);
     void Wire(int slot, Script& script);
     void Load(int slot, Script& script);
+    /// Decodes bytes into a state, which a lying reader gives the object.
+    void LoadBytes(int slot, Script& script);
+    void PropertyList(int slot, Script& script);
     void Fill(int slot, Script& script);
     void Read(int slot, Script& script);
     void Blend(int slot, Script& script);
@@ -407,6 +595,11 @@ private:
     std::vector<SavedState> m_states;
     /// What the source does with the requests to come, one each, and then it serves them plainly.
     std::deque<std::vector<u8>> m_answers;
+    /// Whether the fill that the harness is making asks for what no source can give.
+    bool m_askingAmiss = false;
+    std::size_t m_complaintsSeen = 0;
+    std::vector<std::string_view> m_excused;
+    bool m_checking = false;
 };
 
 Ledger& ScriptedSink::LedgerOf(World& world)
@@ -429,8 +622,8 @@ HRESULT ScriptedSink::OnStatus(IQRW_Filter* sender, const QRW_CHAR* text, u32 le
 HRESULT ScriptedSink::React(const Reaction& reaction, IQRW_Filter* sender, BOOL* cancel)
 {
     // A listener that clears the status from every status, or announces a change at every change, never ends: that
-    // would be the host's own fault.
-    if (m_reacting || m_reactionsLeft == 0)
+    // would be the host's own fault. While the harness checks a state, nobody changes it.
+    if (m_reacting || m_reactionsLeft == 0 || m_world.Checking())
         return S_OK;
     --m_reactionsLeft;
     m_reacting = true;
@@ -475,6 +668,69 @@ HRESULT ScriptedSink::ReactOnce(const Reaction& reaction, IQRW_Filter* sender, B
     return S_OK;
 }
 
+void World::CheckComplaints()
+{
+    if (const std::size_t count = ledger().ComplaintCount(); count != m_complaintsSeen) {
+        const auto complaints = ledger().Complaints();
+        for (std::size_t i = m_complaintsSeen; i < count; ++i) {
+            const auto excuse = std::ranges::find(m_excused, complaints[i]);
+            if (excuse == m_excused.end())
+                Fail("the host complains: " + complaints[i]);
+            m_excused.erase(excuse);
+        }
+        m_complaintsSeen = count;
+    }
+    m_excused.clear();
+}
+
+void World::CheckSettings(int slot)
+{
+    IQRW_Interface* object = Object(slot);
+    const CatalogueClass* catalogued = ClassOf(object);
+    if (!catalogued)
+        return;
+    for (const CatalogueSetting& setting : catalogued->settings) {
+        QRWCPP_SETTINGDATADESC descriptor{};
+        alignas(8) std::array<u8, 16> data{};
+        u32 size = 0;
+        if (setting.writeOnly || FAILED(object->GetSettingDescriptor(&setting.key, &descriptor)) ||
+            FAILED(object->GetSettingData(&setting.key, data.data(), u32(data.size()), &size)))
+            continue;
+        double number = 0;
+        if (descriptor.type == QRW_SETTINGTYPE_DOUBLE && size == sizeof(double))
+            std::memcpy(&number, data.data(), sizeof number);
+        else if (size == sizeof(i32) && descriptor.type != QRW_SETTINGTYPE_OBJECT)
+            number = *reinterpret_cast<const i32*>(data.data());
+        else
+            continue;
+        const auto range = setting.storesAnyValue ? std::nullopt : RangeOf(setting, descriptor);
+        if (!std::isfinite(number) || (range && (number < range->minimum || number > range->maximum)) ||
+            (setting.aboveZero && number <= 0))
+            Fail(std::string(catalogued->name) + "'s " + std::string(setting.name) + " reads back " +
+                 std::to_string(number) +
+                 (range ? ", outside " + std::to_string(range->minimum) + " to " + std::to_string(range->maximum)
+                        : std::string()));
+    }
+}
+
+void World::RoundTrip(int slot, const char* after)
+{
+    const auto object = As<IQRW_Persistent>(slot);
+    if (!object)
+        return;
+    // A call that is made to fail in the middle would leave a part of the state unread, which is no fault.
+    const std::string failedBefore = ledger().FailedCall();
+    m_checking = true;
+    SavedState first, second;
+    const bool done = SUCCEEDED(SaveState(ledger(), *object, first)) &&
+                      SUCCEEDED(LoadState(ledger(), *object, first, m_host.Package().Get())) &&
+                      SUCCEEDED(SaveState(ledger(), *object, second));
+    m_checking = false;
+    if (done && ledger().FailedCall() == failedBefore && first != second)
+        Fail(std::string("a state saved ") + after + " reads back as another: " + std::to_string(first.size()) +
+             " entries, then " + std::to_string(second.size()));
+}
+
 void World::Take(Step step, Script& script)
 {
     const int slot = script.Byte() % kSlots;
@@ -485,7 +741,8 @@ void World::Take(Step step, Script& script)
         return Wire(slot, script);
     case Step::kSetting: {
         const u8 which = script.Byte();
-        SetSetting(slot, which, script.Byte());
+        const u8 value = script.Byte();
+        SetSetting(slot, which, value, script.Byte());
         return;
     }
     case Step::kRawSetting: {
@@ -547,10 +804,8 @@ void World::Take(Step step, Script& script)
         const i32 rate = script.Pick(kRates);
         const int channels = ChannelCount(mask);
         const i64 frames = channels == 0 ? 0 : std::clamp<i64>(script.Frames(kMaxClipFrames), 0, kMaxClipFrames);
-        const u8 shape = script.Byte();
         std::vector<float> samples(std::size_t(frames * channels));
-        for (std::size_t i = 0; i < samples.size(); ++i)
-            samples[i] = shape == 0 ? 0.0f : float(std::sin(double(i) * shape / 97.0) * (shape & 0x80 ? 1.5 : 0.5));
+        Shape(samples, channels, script.Byte());
         const auto clip = std::make_shared<MemoryClip>(std::move(samples), mask, rate);
         m_source->SetClip(clip, slot);
         const u8 offer = script.Byte();
@@ -617,6 +872,10 @@ void World::Take(Step step, Script& script)
         return;
     case Step::kMisc:
         return Misc(slot, script);
+    case Step::kStateBytes:
+        return LoadBytes(slot, script);
+    case Step::kPropertyList:
+        return PropertyList(slot, script);
     case Step::kCount:
         return;
     }
@@ -720,7 +979,7 @@ void World::Load(int slot, Script& script)
         if (level.empty())
             break;
         SavedEntry& entry = level[script.Byte() % level.size()];
-        switch (what % 8) {
+        switch (what % 10) {
         case 0:
             if (!entry.data.empty())
                 entry.data[script.Byte() % entry.data.size()] ^= script.Byte() | 1;
@@ -746,9 +1005,160 @@ void World::Load(int slot, Script& script)
         case 7:
             std::swap(entry, level.front());
             break;
+        case 8:
+            // A record one byte shorter or longer than the setting that it binds to.
+            entry.data.resize(script.Byte() & 1 ? entry.data.size() + 1
+                                                : std::max<std::size_t>(entry.data.size(), 1) - 1);
+            break;
+        case 9:
+            entry.data.resize(entry.data.size() * 2 + 1, script.Byte());
+            break;
         }
     }
     LoadState(ledger(), *object, state, m_host.Package().Get());
+    RoundTrip(slot, "after a changed one was loaded");
+}
+
+namespace {
+
+/// Where an encoded state keeps its counts and its records' sizes.
+std::vector<std::size_t> SizeFields(std::span<const u8> bytes)
+{
+    std::vector<std::size_t> fields;
+    std::size_t at = 8;
+    const auto word = [&](std::size_t offset) {
+        u32 value = 0;
+        std::memcpy(&value, bytes.data() + offset, sizeof value);
+        return value;
+    };
+    // The levels still open, each with the entries that it has left.
+    std::vector<u32> left;
+    while (at + 4 <= bytes.size()) {
+        if (left.empty() || left.back() == 0) {
+            if (!left.empty()) {
+                left.pop_back();
+                continue;
+            }
+            fields.push_back(at);
+            left.push_back(word(at));
+            at += 4;
+            continue;
+        }
+        --left.back();
+        const u8 kind = bytes[at];
+        at += 17;
+        if (at + 4 > bytes.size())
+            break;
+        fields.push_back(at);
+        if (kind == u8(SavedEntry::Kind::Record)) {
+            at += 4 + std::size_t(word(at));
+        } else {
+            left.push_back(word(at));
+            at += 4;
+        }
+    }
+    return fields;
+}
+
+} // namespace
+
+void World::LoadBytes(int slot, Script& script)
+{
+    const auto object = As<IQRW_Persistent>(slot);
+    const u8 how = script.Byte();
+    std::vector<u8> bytes;
+    if ((how & 1) && !m_states.empty()) {
+        // A state that the module wrote, encoded, with a few of its counts and sizes changed, or cut short.
+        try {
+            bytes = EncodeState(m_states[script.Byte() % m_states.size()]);
+        } catch (const BadState&) {
+            return;
+        }
+        const std::vector<std::size_t> fields = SizeFields(bytes);
+        for (int edits = script.Byte() % 4; edits > 0 && !fields.empty(); --edits) {
+            const std::size_t at = fields[script.Byte() % fields.size()];
+            const u8 what = script.Byte();
+            if (at + 4 > bytes.size())
+                continue;
+            u32 value = 0;
+            std::memcpy(&value, &bytes[at], sizeof value);
+            const u32 values[] = {value + 1, value - 1, 0, 0x80000000u, 0xFFFFFFFFu, 0x7FFFFFFFu, value * 2, 1u << 16};
+            value = values[what % std::size(values)];
+            std::memcpy(&bytes[at], &value, sizeof value);
+            if (what & 0x80)
+                bytes.resize(at + (what & 0x3F));
+        }
+    } else {
+        bytes = {'Q', 'R', 'W', 'S', u8(kStateVersion), 0, 0, 0};
+        for (int n = script.Byte(); n > 0 && !script.Done(); --n)
+            bytes.push_back(script.Byte());
+    }
+    const u8 sizeLie = script.Byte(), readLie = script.Byte(), every = script.Byte();
+    SavedState state;
+    try {
+        state = DecodeState(bytes);
+    } catch (const BadState&) {
+        return;
+    }
+    if (!object)
+        return;
+    object->Load(Make<LyingReader>(ledger(), std::move(state), m_host.Package().Get(), sizeLie, readLie, every).Get());
+    RoundTrip(slot, "after a decoded one was loaded");
+}
+
+void World::PropertyList(int slot, Script& script)
+{
+    const u8 what = script.Byte();
+    const i32 number = i32(script.Word());
+    const auto list = As<IQRW_SettingProperty_Setting_PropertyList>(slot);
+    if (!list)
+        return;
+    switch (what % 6) {
+    case 0:
+        if (SUCCEEDED(list->SetValue(number)) && list->GetValue() != number)
+            Fail("the property list's value reads back as another");
+        return;
+    case 1: {
+        std::array<QRW_CHAR, QRW_NAME_CAPACITY> name{};
+        if (SUCCEEDED(list->GetName(name.data())) && std::ranges::find(name, QRW_CHAR{}) == name.end())
+            Fail("the property list's name fills its room with no end");
+        // Exactly the room that the call is told of, so a write past it is seen.
+        const i32 capacity = number % 40;
+        std::vector<QRW_CHAR> text(std::size_t(std::max(capacity, 0)));
+        i32 length = 0;
+        list->GetText(what & 8 ? nullptr : text.data(), capacity, what & 16 ? nullptr : &length);
+        return;
+    }
+    case 2: {
+        BOOL flag = FALSE;
+        list->GetEnabled(what & 8 ? nullptr : &flag);
+        list->GetReadOnly(what & 8 ? nullptr : &flag);
+        list->GetStatus();
+        list->GetCount();
+        Ref<IQRW_SettingProperty> item;
+        list->GetItem(number, what & 16 ? nullptr : item.Put());
+        return;
+    }
+    case 3:
+        list->InvokeAction(number & 1);
+        list->MoveItem(number, what & 8 ? nullptr : list.Get(), number >> 8, what & 16);
+        return;
+    case 4: {
+        const auto sink = Make<ChangeSink<IQRW_SettingPropertyNotify, IQRW_SettingProperty>>(ledger());
+        if (SUCCEEDED(list->AddNotify(sink.Get()))) {
+            list->SetValue(number);
+            if (what & 8)
+                list->RemoveNotify(sink.Get());
+        }
+        return;
+    }
+    default:
+        // An end with no beginning is refused; a beginning always has its end here.
+        if (what & 8)
+            list->BeginSettingModify();
+        list->EndSettingModify();
+        return;
+    }
 }
 
 void World::Fill(int slot, Script& script)
@@ -760,13 +1170,21 @@ void World::Fill(int slot, Script& script)
     request->SetAssociatedObject(Make<AssociatedObject>(ledger()).Get());
     const QRW_CONTENTKEY key = Key(script.Byte());
     request->SetDescriptor(&key);
+    bool askingAmiss = false;
     for (int entries = script.Byte() % 4; entries > 0; --entries) {
         const QRW_AUDIOMEDIATYPE type = ScriptedType(script, kMaxReadFrames);
         const auto capacity = ScriptedCapacity(script, type);
         const auto buffer = capacity ? NewBuffer(m_host, BytesPerFrame(type), *capacity) : nullptr;
         request->AddEntry(&type, buffer.Get());
+        askingAmiss |= type.startFrame < 0 || type.frameCount < 0 || (buffer && !CanHold(*buffer, type));
     }
-    filter->Process(request.Get(), QRW_REQUEST_FILL | (script.Byte() & 0x0F));
+    m_askingAmiss = askingAmiss;
+    const HRESULT filled = filter->Process(request.Get(), QRW_REQUEST_FILL | (script.Byte() & 0x0F));
+    m_askingAmiss = false;
+    const QRW_AUDIOMEDIATYPE* type = nullptr;
+    Ref<IQRW_MemoryBuffer> buffer;
+    if (filled == S_OK && SUCCEEDED(request->GetResult(&type, buffer.Put())) && type)
+        CheckFinite(FramesIn(buffer.Get(), *type), "a fill's result");
 }
 
 void World::Read(int slot, Script& script)
@@ -786,7 +1204,8 @@ void World::Read(int slot, Script& script)
         return;
     std::vector<float> samples(std::size_t(channels * frames));
     reader.Seek(std::max<i64>(start, 0));
-    reader.Read(samples);
+    if (SUCCEEDED(reader.Read(samples)))
+        CheckFinite(samples, "a read");
 }
 
 void World::Blend(int slot, Script& script)
@@ -803,14 +1222,15 @@ void World::Blend(int slot, Script& script)
             continue;
         }
         if (const auto capacity = ScriptedCapacity(script, types[i]))
-            buffers[i] = NewBuffer(m_host, BytesPerFrame(types[i]), *capacity);
+            buffers[i] = NewContent(m_host, types[i], *capacity, script.Byte());
     }
     if (!effect)
         return;
     u32 inputs = 0;
     effect->GetRequiredInputs(startPos, endPos, 0, 0, &inputs);
-    effect->Blend(startPos, endPos, &types[0], &types[1], &types[2], buffers[0].Get(), buffers[1].Get(),
-                  buffers[2].Get());
+    if (effect->Blend(startPos, endPos, &types[0], &types[1], &types[2], buffers[0].Get(), buffers[1].Get(),
+                      buffers[2].Get()) == S_OK)
+        CheckFinite(FramesIn(buffers[2].Get(), types[2]), "a blend");
 }
 
 void World::Apply(int slot, Script& script)
@@ -818,14 +1238,15 @@ void World::Apply(int slot, Script& script)
     const auto effect = As<IQRW_Effect_WaveEffect>(slot);
     const QRW_AUDIOMEDIATYPE type = ScriptedType(script, kMaxReadFrames);
     const auto capacity = ScriptedCapacity(script, type);
+    const u8 shape = script.Byte();
     if (!effect)
         return;
-    const auto buffer = capacity ? NewBuffer(m_host, BytesPerFrame(type), *capacity) : nullptr;
+    const auto buffer = capacity ? NewContent(m_host, type, *capacity, shape) : nullptr;
     BOOL accepted = FALSE;
     QRW_AUDIOMEDIATYPE out{};
     effect->QueryOutputFormat(&type, &accepted, &out);
-    if (!effect->IsBypassed())
-        effect->Process(&type, buffer.Get());
+    if (!effect->IsBypassed() && effect->Process(&type, buffer.Get()) == S_OK)
+        CheckFinite(FramesIn(buffer.Get(), type), "an effect's block");
 }
 
 /// The source's answer to one request, as the next scripted answer says; nothing leaves it to the source.
@@ -906,6 +1327,8 @@ std::optional<HRESULT> World::AnswerMisfit(IQRW_ProcessRequest& request, Script&
     if (change & 16)
         type.format = answer.Pick(kFormats);
     Ref<IQRW_MemoryBuffer> buffer = entryBuffer;
+    if (buffer && (change & 32))
+        Excuse(kAnsweredElsewhere);
     if (!buffer || (change & 32)) {
         const std::size_t frames = std::size_t(std::clamp(i64{type.frameCount}, i64{0}, kMaxReadFrames));
         buffer = NewBuffer(m_host, BytesPerFrame(type), change & 64 ? answer.Byte() * 4u : frames * BytesPerFrame(type))

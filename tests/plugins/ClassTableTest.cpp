@@ -88,6 +88,9 @@ TEST_P(EachClass, DescribesItsSettings)
         EXPECT_EQ(number(descriptor.minimum), setting.range.value_or(Bounds{}).minimum);
         EXPECT_EQ(number(descriptor.maximum), setting.range.value_or(Bounds{}).maximum);
         EXPECT_EQ(number(descriptor.step), setting.step);
+        // The fuzzer holds what a setting reads back to its range, but for the choices that keep any value.
+        EXPECT_EQ(FindClass(facts.name)->FindSetting(setting.name)->storesAnyValue,
+                  setting.range.has_value() && !setting.limits.has_value());
     }
 }
 
