@@ -64,18 +64,7 @@ class Hostile : public ActiveClassTest, public testing::WithParamInterface<bool>
 protected:
     Hostile() : ActiveClassTest({.synchronize = GetParam(), .strict = true}) {}
 
-    HRESULT RenderOnce(IQRW_Filter& filter, u32 tag)
-    {
-        const ProcessingRun run(filter);
-        QRW_RETURN_IF_FAILED(run.Result());
-        QRW_CONTENTKEY key = kAudioContent;
-        key.Tag = tag;
-        Reader reader(host, filter, {.blockFrames = 1000, .key = key});
-        QRW_RETURN_IF_FAILED(reader.Negotiate());
-        std::vector<float> samples(std::size_t(reader.Type().frameCount) * ChannelCount(reader.Type().channelMask));
-        QRW_RETURN_IF_FAILED(reader.Read(samples));
-        return std::ranges::all_of(samples, [](float sample) { return std::isfinite(sample); }) ? S_OK : E_FAIL;
-    }
+    HRESULT RenderOnce(IQRW_Filter& filter, u32 tag) { return RenderInARun(host, filter, tag); }
 
     /// A source, a filter `upstream` over it, and a gate and a fade-in that both read that filter.
     struct Fork {
@@ -86,11 +75,8 @@ protected:
     Fork MakeFork(std::string_view upstream)
     {
         Fork fork{CreateActive<IQRW_Filter>(Active(upstream)), CreateActive<IQRW_Filter>(Active("gate")),
-                  CreateActive<IQRW_Filter>(Active("fade-in")),
-                  Make<ClipSource>(host, std::make_shared<MemoryClip>(BusyClip(kStereo, 8000)))};
-        EXPECT_OK(fork.up->SetInputObject(0, fork.source.Get()));
-        EXPECT_OK(fork.d1->SetInputObject(0, fork.up.Get()));
-        EXPECT_OK(fork.d2->SetInputObject(0, fork.up.Get()));
+                  CreateActive<IQRW_Filter>(Active("fade-in"))};
+        fork.source = WireFork(host, *fork.up, *fork.d1, *fork.d2);
         return fork;
     }
 
@@ -131,12 +117,6 @@ TEST_P(Hostile, CrossSettingListeners)
 }
 
 // B: a diamond, both branches render the same content at once; a status listener on one branch calls it.
-struct DiamondCase {
-    const char* name;
-    const char* upstream;
-    int call; // 0 read, 1 set, 2 ClearStatus
-};
-
 class Diamond : public Hostile {};
 INSTANTIATE_TEST_SUITE_P(Sync, Diamond, testing::Bool(), [](const auto& row) { return row.param ? "On" : "Off"; });
 
@@ -172,13 +152,7 @@ TEST_P(Diamond, SameContentBothBranchesStatusListenerCallsItsSender)
             };
             std::jthread one(rendering, std::ref(*d1)), two(rendering, std::ref(*d2));
         }
-        EXPECT_EQ(outcomes.Unexpected(), "");
-        EXPECT_GT(caller->statuses.load(), 0);
-        EXPECT_EQ(host.HeldObjects(), 0);
-        EXPECT_OK(d1->RemoveNotify(caller.Get()));
-        EXPECT_EQ(source->Count().begins, source->Count().ends);
-        for (IQRW_Filter* filter : {d2.Get(), d1.Get(), up.Get()})
-            EXPECT_OK(filter->SetInputObject(0, nullptr));
+        ExpectTheForkEnded(host, outcomes, *d1, *caller, *source, {d2.Get(), d1.Get(), up.Get()});
     }
 }
 

@@ -103,18 +103,7 @@ protected:
     explicit ThreadsOverChains(bool synchronize) : ActiveClassTest({.synchronize = synchronize, .strict = true}) {}
 
     /// The whole content through `filter`, in a run of its own as a player makes one. Finite input must stay finite.
-    HRESULT RenderOnce(IQRW_Filter& filter, u32 tag)
-    {
-        const ProcessingRun run(filter);
-        QRW_RETURN_IF_FAILED(run.Result());
-        QRW_CONTENTKEY key = kAudioContent;
-        key.Tag = tag;
-        Reader reader(host, filter, {.blockFrames = 1000, .key = key});
-        QRW_RETURN_IF_FAILED(reader.Negotiate());
-        std::vector<float> samples(std::size_t(reader.Type().frameCount) * ChannelCount(reader.Type().channelMask));
-        QRW_RETURN_IF_FAILED(reader.Read(samples));
-        return std::ranges::all_of(samples, [](float sample) { return std::isfinite(sample); }) ? S_OK : E_FAIL;
-    }
+    HRESULT RenderOnce(IQRW_Filter& filter, u32 tag) { return RenderInARun(host, filter, tag); }
 
     static Ref<IQRW_Filter> InputOf(IQRW_Filter& filter)
     {
@@ -310,10 +299,8 @@ TEST_P(SiblingRenders, EndWhileAStatusListenerCallsItsSender)
     const Ref<IQRW_Filter> normalize = CreateActive<IQRW_Filter>(Active("normalize"));
     const Ref<IQRW_Filter> gate = CreateActive<IQRW_Filter>(Active("gate"));
     const Ref<IQRW_Filter> fade = CreateActive<IQRW_Filter>(Active("fade-in"));
-    const auto source = Make<ClipSource>(host, std::make_shared<MemoryClip>(BusyClip(kStereo, 8000)));
-    ASSERT_OK(normalize->SetInputObject(0, source.Get()));
-    ASSERT_OK(gate->SetInputObject(0, normalize.Get()));
-    ASSERT_OK(fade->SetInputObject(0, normalize.Get()));
+    const auto source = WireFork(host, *normalize, *gate, *fade);
+    ASSERT_FALSE(HasFailure());
     const auto caller = Make<StatusCaller>(ledger, call, outcomes);
     ASSERT_OK(gate->AddNotify(caller.Get()));
     {
@@ -328,13 +315,7 @@ TEST_P(SiblingRenders, EndWhileAStatusListenerCallsItsSender)
         const std::jthread threads[] = {std::jthread(rendering, std::ref(*gate), 0u),
                                         std::jthread(rendering, std::ref(*fade), 1u)};
     }
-    EXPECT_EQ(outcomes.Unexpected(), "");
-    EXPECT_GT(caller->statuses.load(), 0);
-    EXPECT_EQ(host.HeldObjects(), 0);
-    EXPECT_OK(gate->RemoveNotify(caller.Get()));
-    EXPECT_EQ(source->Count().begins, source->Count().ends);
-    for (IQRW_Filter* filter : {fade.Get(), gate.Get(), normalize.Get()})
-        EXPECT_OK(filter->SetInputObject(0, nullptr));
+    ExpectTheForkEnded(host, outcomes, *gate, *caller, *source, {fade.Get(), gate.Get(), normalize.Get()});
 }
 
 // An analysing filter over the source and a filter after it. One thread renders the whole chain and one the analysing
@@ -516,10 +497,8 @@ void ThreadsOverChains::RunEightThreads(StatusCaller::Call call, const std::stri
         saved[index] = Save(*persistent).size();
     }
     const Ref<IQRW_Filter>&normalize = filters[0], &gate = filters[1], &fade = filters[2];
-    const auto source = Make<ClipSource>(host, std::make_shared<MemoryClip>(BusyClip(kStereo, 8000)));
-    ASSERT_OK(normalize->SetInputObject(0, source.Get()));
-    ASSERT_OK(gate->SetInputObject(0, normalize.Get()));
-    ASSERT_OK(fade->SetInputObject(0, normalize.Get()));
+    const auto source = WireFork(host, *normalize, *gate, *fade);
+    ASSERT_FALSE(HasFailure());
     const auto caller = Make<StatusCaller>(ledger, call, outcomes);
     ASSERT_OK(gate->AddNotify(caller.Get()));
     Ref<IQRW_DebugSynchronizedObject> debug;
