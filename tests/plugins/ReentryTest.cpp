@@ -6,10 +6,9 @@
 #include "qrw/classes/NoiseGate.h"
 #include "qrw/classes/Normalize.h"
 #include "tests/support/ModuleTest.h"
+#include "tests/support/Watchdog.h"
 
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
 #include <functional>
 #include <future>
 #include <thread>
@@ -19,14 +18,10 @@ using StandIn::Make;
 
 namespace {
 
-void FinishesInTime(const std::string& what, std::function<void()> work, std::chrono::seconds limit = 10s)
+void FinishesInTime(const std::string& what, const std::function<void()>& work, std::chrono::seconds limit = 10s)
 {
-    auto done = std::async(std::launch::async, std::move(work));
-    if (done.wait_for(limit) == std::future_status::timeout) {
-        std::fprintf(stderr, "%s: still waiting after %d s, so it hangs\n", what.c_str(), int(limit.count()));
-        std::abort();
-    }
-    done.get();
+    const Watchdog watchdog(what, limit);
+    work();
 }
 
 /// Hears everything and, from inside each event, makes the calls that it is given.
