@@ -6,13 +6,12 @@
 #include "qrw/classes/NoiseGate.h"
 #include "qrw/classes/Normalize.h"
 #include "tests/support/ActiveClasses.h"
+#include "tests/support/Rendezvous.h"
 #include "tests/support/ThreadOutcomes.h"
 #include "tests/support/Watchdog.h"
 
 #include <algorithm>
-#include <barrier>
 #include <cmath>
-#include <latch>
 #include <map>
 #include <mutex>
 #include <random>
@@ -102,9 +101,9 @@ TEST_P(Hostile, CrossSettingListeners)
     ASSERT_OK(y->AddNotify(onY.Get()));
     {
         const Watchdog watchdog(Name("cross-setting listeners", GetParam()));
-        std::latch start(2);
+        Latch start(2);
         const auto setting = [&](IQRW_Filter& filter) {
-            start.arrive_and_wait();
+            start.ArriveAndWait();
             for (int round = 0; round < 2000; ++round)
                 outcomes.Note("a setter", SetSetting(filter, SETTING_Filter_Enabled, BOOL(round % 2)));
         };
@@ -143,10 +142,10 @@ TEST_P(Diamond, SameContentBothBranchesStatusListenerCallsItsSender)
         ASSERT_OK(d1->AddNotify(caller.Get()));
         {
             const Watchdog watchdog(Name("diamond, same content", GetParam()));
-            std::barrier round(2);
+            Barrier round(2);
             const auto rendering = [&](IQRW_Filter& filter) {
                 for (u32 render = 0; render < 60; ++render) {
-                    round.arrive_and_wait();
+                    round.ArriveAndWait();
                     outcomes.Note("a render", RenderOnce(filter, render));
                 }
             };
@@ -180,10 +179,10 @@ TEST_P(Diamond, SourceAnnouncesOrSetsWhileBothBranchesRender)
                 });
                 {
                     const Watchdog watchdog(Name("diamond, source calls", GetParam()));
-                    std::barrier round(2);
+                    Barrier round(2);
                     const auto rendering = [&](IQRW_Filter& filter, u32 first) {
                         for (u32 render = 0; render < 40; ++render) {
-                            round.arrive_and_wait();
+                            round.ArriveAndWait();
                             outcomes.Note("a render", RenderOnce(filter, sameContent ? render : first + 2 * render));
                         }
                     };

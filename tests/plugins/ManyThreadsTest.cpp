@@ -8,13 +8,13 @@
 #include "qrw/classes/NoiseReduction.h"
 #include "qrw/classes/Normalize.h"
 #include "tests/support/ActiveClasses.h"
+#include "tests/support/Rendezvous.h"
 #include "tests/support/ThreadOutcomes.h"
 #include "tests/support/Watchdog.h"
 
 #include <algorithm>
 #include <cmath>
 #include <future>
-#include <latch>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -259,16 +259,16 @@ TEST_P(ClearingTheStatus, EndsWhileItsListenerCallsAndTheFilterDownstreamIsRewir
         {
             const Watchdog watchdog(scenario);
             // Together, so that the calls meet even where starting a thread takes longer than a whole run.
-            std::latch start(run.rewire ? 2 : 1);
+            Latch start(run.rewire ? 2 : 1);
             std::vector<std::jthread> threads;
             threads.emplace_back([&] {
-                start.arrive_and_wait();
+                start.ArriveAndWait();
                 for (int round = 0; round < kRounds; ++round)
                     outcomes.Note("ClearStatus", debug->ClearStatus());
             });
             if (run.rewire) {
                 threads.emplace_back([&] {
-                    start.arrive_and_wait();
+                    start.ArriveAndWait();
                     for (int round = 0; round < kRounds; ++round) {
                         outcomes.Note("SetInputObject", downstream->SetInputObject(0, &chain.Source()));
                         outcomes.Note("SetInputObject", downstream->SetInputObject(0, upstream.Get()));
@@ -306,9 +306,9 @@ TEST_P(SiblingRenders, EndWhileAStatusListenerCallsItsSender)
     {
         const Watchdog watchdog(scenario);
         // Every render is of a content of its own, so that each one makes an analysis in normalize.
-        std::latch start(2);
+        Latch start(2);
         const auto rendering = [&](IQRW_Filter& filter, u32 first) {
-            start.arrive_and_wait();
+            start.ArriveAndWait();
             for (u32 render = 0; render < kRenders; ++render)
                 outcomes.Note("a render", RenderOnce(filter, first + 2 * render));
         };
@@ -363,9 +363,9 @@ TEST_P(SourceCallbacks, ChainsEndWhileTheirSourceCallsAFilterFromInsideAnAnalysi
         {
             const Watchdog watchdog(scenario);
             std::atomic<int> others = 2;
-            std::latch start(4);
+            Latch start(4);
             const auto rendering = [&](IQRW_Filter& filter, u32 first) {
-                start.arrive_and_wait();
+                start.ArriveAndWait();
                 // A fixed number: readers pass a waiting writer, so two that render for as long as the others work
                 // could keep the setter out for as long as they overlap.
                 for (u32 render = 0; render < kRenders; ++render) {
@@ -377,7 +377,7 @@ TEST_P(SourceCallbacks, ChainsEndWhileTheirSourceCallsAFilterFromInsideAnAnalysi
             const auto working = [&](std::string_view what, auto step) {
                 return [&, what, step] {
                     std::minstd_rand random(seed);
-                    start.arrive_and_wait();
+                    start.ArriveAndWait();
                     for (int round = 0; round < kSteps; ++round)
                         outcomes.Note(what, step(random, round));
                     --others;
@@ -425,25 +425,25 @@ TEST_P(ManyThreads, AFilterReleasedByItsMakerWhileAnotherThreadRendersThroughItE
         const Watchdog watchdog(std::string("a filter dropped mid-render, synchronisation ") +
                                 (GetParam() ? "on" : "off"));
         std::atomic<int> others = 2;
-        std::latch start(4);
+        Latch start(4);
         const auto rendering = [&](u32 first) {
-            start.arrive_and_wait();
+            start.ArriveAndWait();
             for (u32 render = 0; render < 2 || others > 0; ++render)
                 outcomes.Note("a render", RenderOnce(*fade, first + 3 * render));
         };
         const auto setting = [&] {
             std::minstd_rand random(1);
-            start.arrive_and_wait();
+            start.ArriveAndWait();
             for (int round = 0; round < kSteps; ++round)
                 outcomes.Note("a setter", SetAValue(random, round, upstream, kNames));
             --others;
         };
         const auto dropping = [&] {
-            start.arrive_and_wait();
+            start.ArriveAndWait();
             for (u32 drop = 0; drop < kDrops; ++drop) {
                 Ref<IQRW_Filter> gate = CreateActive<IQRW_Filter>(Active("gate"));
                 outcomes.Note("SetInputObject", gate->SetInputObject(0, normalize.Get()));
-                std::latch begun(1);
+                Latch begun(1);
                 const std::jthread renderer([&, &filter = *gate] {
                     bool began = false;
                     const HRESULT rendered = [&] {
@@ -455,16 +455,16 @@ TEST_P(ManyThreads, AFilterReleasedByItsMakerWhileAnotherThreadRendersThroughItE
                         Reader reader(host, filter, {.blockFrames = 1000, .key = key});
                         QRW_RETURN_IF_FAILED(reader.Negotiate());
                         began = true;
-                        begun.count_down();
+                        begun.CountDown();
                         std::vector<float> samples(std::size_t(reader.Type().frameCount) *
                                                    ChannelCount(reader.Type().channelMask));
                         return reader.Read(samples);
                     }();
                     outcomes.Note("a render of the dropped filter", rendered);
                     if (!began)
-                        begun.count_down();
+                        begun.CountDown();
                 });
-                begun.wait();
+                begun.Wait();
                 gate = nullptr;
             }
             --others;
@@ -505,9 +505,9 @@ void ThreadsOverChains::RunEightThreads(StatusCaller::Call call, const std::stri
     ASSERT_OK(debug.Query(*normalize));
 
     std::atomic<int> others = 6;
-    std::latch start(8);
+    Latch start(8);
     const auto rendering = [&](IQRW_Filter& filter, u32 tag) {
-        start.arrive_and_wait();
+        start.ArriveAndWait();
         // At least twice, and then for as long as the others work.
         for (u32 render = 0; render < 2 || others > 0; ++render)
             outcomes.Note("a render", RenderOnce(filter, tag + 2 * render));
@@ -515,7 +515,7 @@ void ThreadsOverChains::RunEightThreads(StatusCaller::Call call, const std::stri
     const auto working = [&](std::string_view what, u32 seed, auto step) {
         return [&others, &start, what, seed, step, this] {
             std::minstd_rand random(seed);
-            start.arrive_and_wait();
+            start.ArriveAndWait();
             for (int round = 0; round < kSteps; ++round)
                 outcomes.Note(what, step(random, round));
             --others;
