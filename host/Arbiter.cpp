@@ -60,10 +60,20 @@ Arbiter::Thread* Arbiter::Blocker(const Claim& claim, const Thread& thread)
 {
     if (claim.modifier && claim.modifier != &thread)
         return claim.modifier;
+    if (claim.unlocker)
+        return claim.unlocker == &thread ? nullptr : claim.unlocker;
     Thread* user = claim.locker;
     while (user && user != &thread && user->lentTo && MayLend(claim, *user))
         user = user->lentTo;
     return user == &thread ? nullptr : user;
+}
+
+bool Arbiter::IsLockedBy(const Claim& claim, const Thread& thread)
+{
+    for (const Thread* user = claim.locker; user; user = user->lentTo)
+        if (user == &thread)
+            return true;
+    return false;
 }
 
 bool Arbiter::MayTake(const Claim& claim, const Thread& thread) const
@@ -76,8 +86,16 @@ bool Arbiter::MayTake(const Claim& claim, const Thread& thread) const
 
 bool Arbiter::IsPromisedToAnother(const Claim& claim, const Thread& thread) const
 {
+    // A thread that has lent its locks to this one stands still until they are back, so a promise to it would only
+    // have each wait for the other.
+    const auto lendsToThis = [&](const Thread& other) {
+        for (const Thread* borrower = other.lentTo; borrower; borrower = borrower->lentTo)
+            if (borrower == &thread)
+                return true;
+        return false;
+    };
     return std::ranges::any_of(m_threads, [&](const Thread& other) {
-        return other.ticket != 0 && (thread.ticket == 0 || other.ticket < thread.ticket) &&
+        return other.ticket != 0 && (thread.ticket == 0 || other.ticket < thread.ticket) && !lendsToThis(other) &&
                std::ranges::count(other.wanted, &claim) != 0 &&
                (other.waiting || Clock::now() - other.lastSeen < kPlaceKeptFor);
     });
@@ -168,6 +186,10 @@ void Arbiter::EndRequest(Thread& thread)
 
 void Arbiter::Released(Thread& thread)
 {
+    // A borrower may let go of what it was lent, which then never comes back; a lender that holds nothing any more has
+    // nothing out on loan, and must not stand still waiting for it.
+    if (thread.held == 0)
+        thread.lentTo = nullptr;
     if (thread.borrowed == 0 && thread.ticket == 0)
         for (Thread& other : m_threads)
             if (other.lentTo == &thread)

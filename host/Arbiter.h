@@ -37,6 +37,8 @@ private:
     struct Claim {
         Thread* locker = nullptr;
         Thread* modifier = nullptr;
+        /// Took the last lock back and is telling the neighbours; the object is nobody else's until it is done.
+        Thread* unlocker = nullptr;
     };
 
     struct Thread {
@@ -69,6 +71,9 @@ private:
     static bool MayLend(const Claim& claim, const Thread& lender);
     /// The thread whose hold keeps `thread` off the object, if any.
     static Thread* Blocker(const Claim& claim, const Thread& thread);
+    /// Whether the object's lock is the thread's own or was lent to it. A loan taken holds until it is given back,
+    /// even once the lender could lend no more.
+    static bool IsLockedBy(const Claim& claim, const Thread& thread);
     bool MayTake(const Claim& claim, const Thread& thread) const;
     bool IsPromisedToAnother(const Claim& claim, const Thread& thread) const;
 

@@ -107,14 +107,17 @@ HRESULT Synchronizer::BeginUnlock(u32, BOOL* last, u32* lockToken)
     Thread& thread = m_arbiter.ThisThread();
     if (EraseOne(thread.feigned, &m_claim))
         return S_OK;
-    if (m_locks == 0 || Arbiter::Blocker(m_claim, thread)) {
+    if (m_locks == 0 || m_claim.unlocker || !Arbiter::IsLockedBy(m_claim, thread)) {
         m_ledger.Complain("an object was unlocked by a thread that had not locked it");
         return E_UNEXPECTED;
     }
     if (thread.unconfirmedLocks == 0 && thread.unfinishedUnlocks == 0)
         EraseOne(thread.lockedByName, &m_claim);
     *last = --m_locks == 0;
-    thread.unfinishedUnlocks += *last;
+    if (*last) {
+        ++thread.unfinishedUnlocks;
+        m_claim.unlocker = &thread;
+    }
     if (m_claim.locker != &thread) {
         --thread.borrowed;
         m_arbiter.Released(thread);
@@ -125,7 +128,11 @@ HRESULT Synchronizer::BeginUnlock(u32, BOOL* last, u32* lockToken)
 HRESULT Synchronizer::EndUnlock(u32)
 {
     const auto guard = Arbitrate();
-    --m_claim.locker->unfinishedUnlocks;
+    if (!m_claim.unlocker) {
+        m_ledger.Complain("an unlock was finished that had not begun");
+        return E_UNEXPECTED;
+    }
+    --std::exchange(m_claim.unlocker, nullptr)->unfinishedUnlocks;
     ReleaseLock();
     return S_OK;
 }

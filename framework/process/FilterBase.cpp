@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 namespace QRWApiLib {
 
@@ -32,6 +33,7 @@ void CQRW_FilterBase::Finalize()
         ForceOff(*input);
         input.Reset();
     }
+    EndOwedRuns();
     // An input that refused to let the sink go may call it at any time, and must not reach the filter once it is gone.
     if (m_sink)
         CutFilterNotify(*m_sink);
@@ -134,6 +136,60 @@ HRESULT CQRW_FilterBase::SetInputObject(u32 index, IQRW_Filter* input)
 {
     if (index >= QRW_MAX_INPUTS)
         return E_INVALIDARG;
+    const HRESULT result = ChangeInput(index, input);
+    EndOwedRuns();
+    return result;
+}
+
+HRESULT CQRW_FilterBase::ClearInputObjects()
+{
+    const HRESULT result = ClearInputs();
+    EndOwedRuns();
+    return result;
+}
+
+HRESULT CQRW_FilterBase::BeginProcess()
+{
+    const HRESULT result = BeginRun();
+    EndOwedRuns();
+    return result;
+}
+
+HRESULT CQRW_FilterBase::EndProcess()
+{
+    const HRESULT result = EndRun();
+    EndOwedRuns();
+    return result;
+}
+
+void CQRW_FilterBase::EndOrOwe(IQRW_Filter& input)
+{
+    // Only a refusal as a possible deadlock is worth another try; any other leaves the input begun, as its host wants.
+    if (input.EndProcess() != QRWCPP_E_LOCK_HELD_FOR_READING)
+        return;
+    const CCriticalSectionLock lock(m_owedSection);
+    try {
+        m_owedEnds.emplace_back(&input);
+    } catch (const std::bad_alloc&) {
+        // Without the memory to note it, the input stays begun, as it would without this list.
+    }
+}
+
+void CQRW_FilterBase::EndOwedRuns()
+{
+    std::vector<InputPtr> owed;
+    {
+        const CCriticalSectionLock lock(m_owedSection);
+        if (m_owedEnds.empty())
+            return;
+        owed.swap(m_owedEnds);
+    }
+    for (InputPtr& input : owed)
+        EndOrOwe(*input);
+}
+
+HRESULT CQRW_FilterBase::ChangeInput(u32 index, IQRW_Filter* input)
+{
     const CQRWCPP_ModifyManager modification(&m_self);
     QRW_RETURN_IF_FAILED(modification.Result());
     // Released inside the change but outside the run: its last reference would finalise it, and that calls out.
@@ -172,7 +228,7 @@ HRESULT CQRW_FilterBase::SetInputObject(u32 index, IQRW_Filter* input)
     return result;
 }
 
-HRESULT CQRW_FilterBase::ClearInputObjects()
+HRESULT CQRW_FilterBase::ClearInputs()
 {
     const CQRWCPP_ModifyManager modification(&m_self);
     QRW_RETURN_IF_FAILED(modification.Result());
@@ -205,7 +261,7 @@ void CQRW_FilterBase::ForceOff(IQRW_Filter& input)
 {
     m_model.RemoveLinkedObject(&input);
     if (m_processCount > 0)
-        input.EndProcess();
+        EndOrOwe(input);
     input.RemoveNotify(m_sink.Get());
 }
 
@@ -244,7 +300,7 @@ HRESULT CQRW_FilterBase::AttachInput(IQRW_Filter& input)
         QRW_RETURN_IF_FAILED(input.BeginProcess());
     const HRESULT result = input.AddNotify(m_sink.Get());
     if (FAILED(result) && m_processCount > 0)
-        input.EndProcess();
+        EndOrOwe(input);
     return result;
 }
 
@@ -259,7 +315,7 @@ HRESULT CQRW_FilterBase::DetachInput(IQRW_Filter& input)
     return result;
 }
 
-HRESULT CQRW_FilterBase::BeginProcess()
+HRESULT CQRW_FilterBase::BeginRun()
 {
     const CQRWCPP_ForbidModifyManager locked(&m_self);
     QRW_RETURN_IF_FAILED(locked.Result());
@@ -294,12 +350,12 @@ HRESULT CQRW_FilterBase::BeginFirstRun()
     Exclusively([&] { return m_class.ReleaseProcessResources(); });
     while (begun-- > 0) {
         if (m_inputs[begun])
-            m_inputs[begun]->EndProcess();
+            EndOrOwe(*m_inputs[begun]);
     }
     return result;
 }
 
-HRESULT CQRW_FilterBase::EndProcess()
+HRESULT CQRW_FilterBase::EndRun()
 {
     const CQRWCPP_ForbidModifyManager locked(&m_self);
     QRW_RETURN_IF_FAILED(locked.Result());
@@ -310,7 +366,7 @@ HRESULT CQRW_FilterBase::EndProcess()
     const bool last = m_processCount == 1;
     for (const InputPtr& input : m_inputs) {
         if (last && input)
-            input->EndProcess();
+            EndOrOwe(*input);
     }
     QRW_RETURN_IF_FAILED(m_class.OnEndProcess());
     // As in BeginFirstRun, only the last run waits for the requests under way.

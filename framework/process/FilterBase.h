@@ -7,6 +7,7 @@
 #include "framework/process/Requests.h"
 
 #include <array>
+#include <vector>
 
 namespace QRWApiLib {
 
@@ -80,6 +81,15 @@ private:
 
     class RunGuard;
 
+    HRESULT ChangeInput(u32 index, IQRW_Filter* input);
+    HRESULT ClearInputs();
+    HRESULT BeginRun();
+    HRESULT EndRun();
+    /// Ends the input's run, or else, where the host refused that as a possible deadlock while this thread held the
+    /// filter, notes it for EndOwedRuns: the host may well grant it once the thread holds nothing of the filter.
+    void EndOrOwe(IQRW_Filter& input);
+    void EndOwedRuns();
+
     /// Links, begins and listens to an input, or undoes all that. Inside the run, with the write lock free.
     HRESULT Connect(IQRW_Filter& input);
     HRESULT Disconnect(IQRW_Filter& input);
@@ -110,6 +120,8 @@ private:
     // Each is linked to this filter, has m_sink as a listener and, while a run is open, holds one run of its own.
     // Written inside the run and under the write lock, so either is enough to read them.
     std::array<InputPtr, QRW_MAX_INPUTS> m_inputs;
+    CCriticalSection m_owedSection; // Held around no call out.
+    std::vector<InputPtr> m_owedEnds;
 };
 
 } // namespace QRWApiLib

@@ -364,6 +364,100 @@ TEST_P(Hostile, TenThreadsOverADiamond)
         EXPECT_OK(filter->SetInputObject(0, nullptr));
 }
 
+// F: eight threads over a fork and a spare filter beside it, all over one source that, inside its fills, sets a filter
+// of the chain, clears its status or announces a change, while listeners set what they hear from. Four threads render,
+// two set, one moves a branch between the fork and the spare, and one adds and drops listeners.
+//
+// Moving the branch holds its modification while it ends the old input's run, and a fill's call holds the request's
+// locks while it asks for a filter of the chain; when each waits for the other, the host's synchroniser refuses one of
+// them as a possible deadlock, which the contract allows it to, and the refused rewiring leaves the branch as it was.
+TEST_P(Hostile, EightThreadsOverAForkWhoseSourceCallsBack)
+{
+    for (const char* upName : {"normalize", "level"}) {
+        SCOPED_TRACE(upName);
+        const Fork fork = MakeFork(upName);
+        ASSERT_FALSE(HasFailure());
+        const auto& [up, d1, d2, source] = fork;
+        const Ref<IQRW_Filter> spare = CreateActive<IQRW_Filter>(Active("dc-offset"));
+        ASSERT_OK(spare->SetInputObject(0, source.Get()));
+        const Ref<IQRW_Filter> all[] = {up, d1, d2, spare};
+        thread_local bool t_inFill = false;
+        std::atomic<int> fills = 0, heard = 0;
+        source->Intercept([&](IQRW_ProcessRequest&, u32 kind) -> std::optional<HRESULT> {
+            if ((kind & QRW_REQUEST_KIND_MASK) != QRW_REQUEST_FILL || t_inFill)
+                return std::nullopt;
+            t_inFill = true;
+            const int fill = fills++;
+            IQRW_Filter& target = *all[fill % 4];
+            Ref<IQRW_DebugSynchronizedObject> debug;
+            if (fill % 3 == 0)
+                outcomes.Note("a source's setter", SetSetting(target, SETTING_Filter_Enabled, BOOL(TRUE)), true);
+            else if (fill % 3 == 1 && SUCCEEDED(debug.Query(target)))
+                outcomes.Note("a source's ClearStatus", debug->ClearStatus(), true);
+            else
+                outcomes.Note("a source's announcement", source->Announce(QRW_CHANGE_CONTENT), true);
+            t_inFill = false;
+            return std::nullopt;
+        });
+        const auto caller = Make<Caller>(ledger, outcomes);
+        caller->onStatus = caller->onModify = [&](IQRW_Filter& sender) {
+            const int n = heard++;
+            return SetSetting(n % 2 ? sender : *all[n % 4], SETTING_Filter_Enabled, BOOL(TRUE));
+        };
+        ASSERT_OK(up->AddNotify(caller.Get()));
+        ASSERT_OK(d1->AddNotify(caller.Get()));
+        {
+            const Watchdog watchdog(Name("eight threads over a calling source", GetParam()));
+            Latch start(8);
+            const auto rendering = [&](IQRW_Filter& filter, u32 first) {
+                start.ArriveAndWait();
+                for (u32 render = 0; render < 12; ++render)
+                    outcomes.Note("a render", RenderOnce(filter, first + 4 * render));
+            };
+            const auto setting = [&](u32 seed) {
+                start.ArriveAndWait();
+                std::minstd_rand random(seed);
+                for (int round = 0; round < 200; ++round)
+                    outcomes.Note("a setter", SetSetting(*all[random() / 16 % 4], SETTING_Filter_Enabled, BOOL(TRUE)));
+            };
+            const auto rewiring = [&] {
+                start.ArriveAndWait();
+                for (int round = 0; round < 100; ++round)
+                    outcomes.Note("a rewiring", d2->SetInputObject(0, round % 2 ? spare.Get() : up.Get()), true);
+            };
+            const auto listening = [&] {
+                start.ArriveAndWait();
+                for (int round = 0; round < 200; ++round) {
+                    const auto listener = Make<Caller>(ledger, outcomes);
+                    listener->onStatus = [](IQRW_Filter& sender) {
+                        Ref<IQRW_DebugSynchronizedObject> debug;
+                        QRW_RETURN_IF_FAILED(debug.Query(sender));
+                        return debug->ClearStatus();
+                    };
+                    outcomes.Note("AddNotify", d2->AddNotify(listener.Get()));
+                    outcomes.Note("RemoveNotify", d2->RemoveNotify(listener.Get()));
+                }
+            };
+            const std::jthread threads[] = {
+                std::jthread(rendering, std::ref(*d1), 0u),
+                std::jthread(rendering, std::ref(*d2), 1u),
+                std::jthread(rendering, std::ref(*up), 2u),
+                std::jthread(rendering, std::ref(*spare), 3u),
+                std::jthread(setting, 1u),
+                std::jthread(setting, 2u),
+                std::jthread(rewiring),
+                std::jthread(listening),
+            };
+        }
+        source->Intercept(nullptr);
+        EXPECT_GT(fills.load(), 0);
+        EXPECT_OK(d2->SetInputObject(0, up.Get()));
+        EXPECT_OK(up->RemoveNotify(caller.Get()));
+        EXPECT_OK(spare->SetInputObject(0, nullptr));
+        ExpectTheForkEnded(host, outcomes, *d1, *caller, *source, {d2.Get(), d1.Get(), up.Get()});
+    }
+}
+
 } // namespace
 
 namespace {
