@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <utility>
 
 namespace QRWApiLib {
 
@@ -331,6 +332,8 @@ HRESULT CQRW_FilterBase::BeginFirstRun()
     // Only the first run changes what requests use, and so waits for those under way. A nested one does not: the
     // host may have lent this thread the lock of a request that is waiting for it, and whose readers are still here.
     QRW_RETURN_IF_FAILED(Exclusively([&] {
+        if (std::exchange(m_releaseOwed, false))
+            m_class.ReleaseProcessResources();
         const HRESULT result = m_class.OnPrepareProcess();
         if (FAILED(result))
             m_class.ReleaseProcessResources();
@@ -369,9 +372,15 @@ HRESULT CQRW_FilterBase::EndRun()
             EndOrOwe(*input);
     }
     QRW_RETURN_IF_FAILED(m_class.OnEndProcess());
-    // As in BeginFirstRun, only the last run waits for the requests under way.
-    if (last)
-        QRW_RETURN_IF_FAILED(Exclusively([&] { return m_class.ReleaseProcessResources(); }));
+    // As in BeginFirstRun, only the last run waits for the requests under way. A thread that serves a request is
+    // refused the write lock while others read, but its inputs are ended by now: the run ends all the same, and the
+    // next first run lets go of what this one could not.
+    if (last) {
+        const CQRWCPP_WriteLockGuard lock(m_lock);
+        if (SUCCEEDED(lock.Result()))
+            QRW_RETURN_IF_FAILED(m_class.ReleaseProcessResources());
+        m_releaseOwed = FAILED(lock.Result());
+    }
     --m_processCount;
     return S_OK;
 }

@@ -115,7 +115,8 @@ private:
 
     CQRWCPP_InterfacePtr<IQRW_FilterNotify> m_sink;
     CCriticalSection m_runSection;
-    i32 m_processCount = 0; // Read and written inside the run only.
+    i32 m_processCount = 0;     // Read and written inside the run only.
+    bool m_releaseOwed = false; // The last run ended without its resources let go of. Inside the run only.
     QRW_CHAR m_name[QRW_NAME_CAPACITY] = {};
     // Each is linked to this filter, has m_sink as a listener and, while a run is open, holds one run of its own.
     // Written inside the run and under the write lock, so either is enough to read them.

@@ -79,6 +79,26 @@ protected:
         return fork;
     }
 
+    /// A gate over a source, and beside it a fade-in over a source of its own.
+    struct TwoChains {
+        Ref<IQRW_Filter> gate;
+        Ref<ClipSource> source;
+        Ref<IQRW_Filter> other;
+        Ref<ClipSource> otherSource;
+    };
+
+    TwoChains MakeTwoChains()
+    {
+        const auto newSource = [&] {
+            return Make<ClipSource>(host, std::make_shared<MemoryClip>(BusyClip(kStereo, 3000)));
+        };
+        TwoChains chains{CreateActive<IQRW_Filter>(Active("gate")), newSource(),
+                         CreateActive<IQRW_Filter>(Active("fade-in")), newSource()};
+        EXPECT_OK(chains.gate->SetInputObject(0, chains.source.Get()));
+        EXPECT_OK(chains.other->SetInputObject(0, chains.otherSource.Get()));
+        return chains;
+    }
+
     Outcomes outcomes;
 };
 INSTANTIATE_TEST_SUITE_P(Sync, Hostile, testing::Bool(), [](const auto& row) { return row.param ? "On" : "Off"; });
@@ -466,12 +486,8 @@ namespace {
 // chain shares nothing with the request, so nothing there may refuse.
 TEST_P(Hostile, ASourceMayRenderAChainBesideItsOwnFromInsideAFill)
 {
-    const Ref<IQRW_Filter> gate = CreateActive<IQRW_Filter>(Active("gate"));
-    const Ref<IQRW_Filter> other = CreateActive<IQRW_Filter>(Active("fade-in"));
-    const auto source = Make<ClipSource>(host, std::make_shared<MemoryClip>(BusyClip(kStereo, 3000)));
-    const auto otherSource = Make<ClipSource>(host, std::make_shared<MemoryClip>(BusyClip(kStereo, 3000)));
-    ASSERT_OK(gate->SetInputObject(0, source.Get()));
-    ASSERT_OK(other->SetInputObject(0, otherSource.Get()));
+    const auto [gate, source, other, otherSource] = MakeTwoChains();
+    ASSERT_FALSE(HasFailure());
     HRESULT rendered = E_UNEXPECTED, begun = E_UNEXPECTED, ended = E_UNEXPECTED;
     source->Intercept([&](IQRW_ProcessRequest&, u32 kind) -> std::optional<HRESULT> {
         if ((kind & QRW_REQUEST_KIND_MASK) == QRW_REQUEST_FILL && rendered == E_UNEXPECTED) {
@@ -486,6 +502,48 @@ TEST_P(Hostile, ASourceMayRenderAChainBesideItsOwnFromInsideAFill)
     EXPECT_OK(rendered);
     EXPECT_OK(begun);
     EXPECT_OK(ended);
+    EXPECT_EQ(host.HeldObjects(), 0);
+    for (IQRW_Filter* filter : {gate.Get(), other.Get()})
+        EXPECT_OK(filter->SetInputObject(0, nullptr));
+}
+
+// Such a source's last EndProcess on the chain beside may find another thread reading that filter, which keeps the
+// serving thread from its write lock. The run must still end whole: its inputs ended once, and begun again by the
+// next run.
+TEST_P(Hostile, ASourceEndsTheLastRunOfAFilterThatAnotherThreadReads)
+{
+    const auto [gate, source, other, otherSource] = MakeTwoChains();
+    ASSERT_FALSE(HasFailure());
+    std::atomic<int> runs = 0;
+    source->Intercept([&](IQRW_ProcessRequest&, u32 kind) -> std::optional<HRESULT> {
+        if ((kind & QRW_REQUEST_KIND_MASK) != QRW_REQUEST_FILL)
+            return std::nullopt;
+        // A first run waits for the requests under way, so from inside a request it may be refused at once.
+        const HRESULT begun = other->BeginProcess();
+        outcomes.Note("a source's BeginProcess", begun, true);
+        if (SUCCEEDED(begun)) {
+            outcomes.Note("a source's EndProcess", other->EndProcess());
+            ++runs;
+        }
+        return std::nullopt;
+    });
+    {
+        const Watchdog watchdog(Name("a source ends a run beside its chain", GetParam()));
+        std::atomic<bool> done = false;
+        const std::jthread reader([&] {
+            while (!done) {
+                Ref<IQRW_Filter> input;
+                outcomes.Note("GetInputObject", other->GetInputObject(0, input.Put()));
+            }
+        });
+        for (u32 render = 0; render < 200; ++render)
+            outcomes.Note("a render", RenderOnce(*gate, render));
+        done = true;
+    }
+    source->Intercept(nullptr);
+    EXPECT_EQ(outcomes.Unexpected(), "");
+    EXPECT_EQ(otherSource->Count().begins, runs.load());
+    EXPECT_EQ(otherSource->Count().ends, runs.load());
     EXPECT_EQ(host.HeldObjects(), 0);
     for (IQRW_Filter* filter : {gate.Get(), other.Get()})
         EXPECT_OK(filter->SetInputObject(0, nullptr));

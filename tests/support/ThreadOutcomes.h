@@ -24,7 +24,8 @@ inline constexpr HRESULT kWouldDeadlock = HRESULT(0x8007046B);
 inline const ActiveClass& Active(std::string_view name)
 {
     static const std::vector<ActiveClass> filters = ActiveFilters();
-    return *std::ranges::find(filters, name, &ActiveClass::name);
+    // Effects are not among them: a name not found throws rather than reading past the table.
+    return filters.at(std::size_t(std::ranges::find(filters, name, &ActiveClass::name) - filters.begin()));
 }
 
 /// The answers of a scenario's calls that the contract does not allow, gathered from every thread.
