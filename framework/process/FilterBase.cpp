@@ -350,7 +350,11 @@ HRESULT CQRW_FilterBase::BeginFirstRun()
     if (SUCCEEDED(result))
         return S_OK;
 
-    Exclusively([&] { return m_class.ReleaseProcessResources(); });
+    // As at the last run's end, a release that the write lock is refused to waits for the next first run.
+    if (const CQRWCPP_WriteLockGuard lock(m_lock); SUCCEEDED(lock.Result()))
+        m_class.ReleaseProcessResources();
+    else
+        m_releaseOwed = true;
     while (begun-- > 0) {
         if (m_inputs[begun])
             EndOrOwe(*m_inputs[begun]);
@@ -373,8 +377,8 @@ HRESULT CQRW_FilterBase::EndRun()
     }
     QRW_RETURN_IF_FAILED(m_class.OnEndProcess());
     // As in BeginFirstRun, only the last run waits for the requests under way. A thread that serves a request is
-    // refused the write lock while others read, but its inputs are ended by now: the run ends all the same, and the
-    // next first run lets go of what this one could not.
+    // refused the write lock while others read (and any thread is, that cannot make the event to wait on), but its
+    // inputs are ended by now: the run ends all the same, and the next first run lets go of what this one could not.
     if (last) {
         const CQRWCPP_WriteLockGuard lock(m_lock);
         if (SUCCEEDED(lock.Result()))
