@@ -80,22 +80,18 @@ bool Arbiter::MayTake(const Claim& claim, const Thread& thread) const
 {
     if (thread.lentTo || Blocker(claim, thread))
         return false;
-    // A thread that holds something does not queue: those ahead of it may be waiting for just that.
-    return !thread.newcomer || claim.locker || claim.modifier || !IsPromisedToAnother(claim, thread);
+    // A thread that holds something does not queue: those ahead of it may be waiting for just that. Nor does one that
+    // another has lent its locks to, which is as good as holding them.
+    const bool borrows = std::ranges::any_of(m_threads, [&](const Thread& other) { return other.lentTo == &thread; });
+    return !thread.newcomer || borrows || claim.locker || claim.modifier || !IsPromisedToAnother(claim, thread);
 }
 
 bool Arbiter::IsPromisedToAnother(const Claim& claim, const Thread& thread) const
 {
-    // A thread that has lent its locks to this one stands still until they are back, so a promise to it would only
-    // have each wait for the other.
-    const auto lendsToThis = [&](const Thread& other) {
-        for (const Thread* borrower = other.lentTo; borrower; borrower = borrower->lentTo)
-            if (borrower == &thread)
-                return true;
-        return false;
-    };
+    // A thread that has lent its locks stands still until they are back, so a promise to it would only have others wait
+    // for it, and so, perhaps, for the very threads that its borrower waits for. It keeps its place for when it moves.
     return std::ranges::any_of(m_threads, [&](const Thread& other) {
-        return other.ticket != 0 && (thread.ticket == 0 || other.ticket < thread.ticket) && !lendsToThis(other) &&
+        return other.ticket != 0 && (thread.ticket == 0 || other.ticket < thread.ticket) && !other.lentTo &&
                std::ranges::count(other.wanted, &claim) != 0 &&
                (other.waiting || Clock::now() - other.lastSeen < kPlaceKeptFor);
     });
