@@ -21,8 +21,6 @@ namespace {
 /// Frames that one read brings, and frames before them that stay in the window.
 constexpr i64 kWindowFrames = 32768;
 constexpr i64 kLookBackFrames = 4096;
-/// From this size up a system call costs less than a copy.
-constexpr std::size_t kDirectReadBytes = 16384;
 
 constexpr char kCompressedFromPipe[] =
     "a compressed stream must come from a file, not a pipe, since its length is measured first";
@@ -159,6 +157,26 @@ bool HoldsNonFinite(std::span<const float> samples)
     return __builtin_cpu_supports("avx2") ? AnyNonFiniteWide(samples) : AnyNonFinite(samples);
 }
 
+/// Reads whole frames from `firstFrame`, seeking there from `position` first, and answers how many it read; for the
+/// rest, `error` says why.
+i64 ReadFrames(SNDFILE* file, const SF_INFO& info, i64& position, i64 firstFrame, std::span<float> samples,
+               std::string& error)
+{
+    if (firstFrame != position && sf_seek(file, firstFrame, SEEK_SET) != firstFrame) {
+        error = "cannot seek: " + SoundFileError(file);
+        return 0;
+    }
+    const sf_count_t count = sf_read_float(file, samples.data(), sf_count_t(samples.size()));
+    position = firstFrame + count / info.channels;
+    if (sf_error(file) != SF_ERR_NO_ERROR) {
+        error = SoundFileError(file);
+        return 0;
+    }
+    if (std::size_t(count) < samples.size())
+        error = "ends before the length that it announces";
+    return count / info.channels;
+}
+
 SoundFile Open(const std::string& path, SF_INFO& info)
 {
     // The library takes "-" for standard input, and no signal ends its wait for a terminal.
@@ -211,6 +229,34 @@ FileClip::FileClip(std::string path) : m_path(std::move(path)), m_file(Open(m_pa
                          std::to_string(m_info.frames) + "; rendering those");
     m_layout = ChannelLayout::OfFile(m_file.get(), m_info);
     m_type = FloatType(m_layout.Mask(), m_info.samplerate, m_info.frames);
+    if (SeeksFreely(m_info))
+        m_readAhead = std::make_unique<ReadAhead>(m_info.frames, m_info.channels, ReadsAhead());
+}
+
+std::vector<ReadAhead::Fill> FileClip::ReadsAhead()
+{
+    std::vector<ReadAhead::Fill> fills{[this](i64 firstFrame, std::span<float> samples, std::string& error) {
+        return ReadFrames(m_file.get(), m_info, m_filePosition, firstFrame, samples, error);
+    }};
+    // A second thread reads on a second handle, since one alone cannot copy the file from the system as fast as a
+    // filter that only measures takes it. Standard input is opened anew through its name in the system, which gives a
+    // redirected file a position of its own.
+    const int descriptor = OpenRegularAgain(m_path == "-" ? "/dev/stdin" : m_path);
+    if (descriptor < 0)
+        return fills;
+    SF_INFO info{};
+    // The library closes the descriptor also when it cannot open the file.
+    m_secondFile.reset(sf_open_fd(descriptor, SFM_READ, &info, SF_TRUE));
+    // A file that is not the same one, or that the library measures anew, is read by one thread alone.
+    if (!m_secondFile || info.channels != m_info.channels || info.samplerate != m_info.samplerate ||
+        info.format != m_info.format || info.frames != m_info.frames) {
+        m_secondFile.reset();
+        return fills;
+    }
+    fills.push_back([this](i64 firstFrame, std::span<float> samples, std::string& error) {
+        return ReadFrames(m_secondFile.get(), m_info, m_secondPosition, firstFrame, samples, error);
+    });
+    return fills;
 }
 
 void FileClip::MeasureLength()
@@ -233,12 +279,16 @@ void FileClip::CheckReads() const
 HRESULT FileClip::Read(i64 firstFrame, std::span<float> samples)
 {
     const i64 channels = m_info.channels;
+    if (m_readAhead) {
+        if (!m_error.empty())
+            return E_FAIL;
+        if (m_readAhead->Read(firstFrame, samples, m_error) < i64(samples.size()) / channels)
+            return E_FAIL;
+        return CheckSamples(firstFrame, samples);
+    }
     while (!samples.empty()) {
-        if (firstFrame < m_windowStart || firstFrame >= m_windowEnd) {
-            if (samples.size_bytes() >= kDirectReadBytes && SeeksFreely(m_info))
-                return ReadFile(firstFrame, samples);
+        if (firstFrame < m_windowStart || firstFrame >= m_windowEnd)
             QRW_RETURN_IF_FAILED(MoveWindow(firstFrame));
-        }
         const i64 frames = std::min(m_windowEnd - firstFrame, i64(samples.size()) / channels);
         std::copy_n(&m_window[(firstFrame - m_windowStart) * channels], frames * channels, samples.data());
         samples = samples.subspan(frames * channels);
@@ -308,23 +358,20 @@ HRESULT FileClip::ReadFile(i64 firstFrame, std::span<float> samples)
         return E_FAIL;
     if (firstFrame != m_filePosition && !m_info.seekable)
         QRW_RETURN_IF_FAILED(DecodeUpTo(firstFrame));
-    if (firstFrame != m_filePosition && sf_seek(m_file.get(), firstFrame, SEEK_SET) != firstFrame) {
-        m_error = "cannot seek: " + SoundFileError(m_file.get());
+    std::string error;
+    if (ReadFrames(m_file.get(), m_info, m_filePosition, firstFrame, samples, error) <
+        i64(samples.size()) / m_info.channels) {
+        m_error = error;
         return E_FAIL;
     }
-    const sf_count_t count = sf_read_float(m_file.get(), samples.data(), sf_count_t(samples.size()));
-    m_filePosition = firstFrame + count / m_info.channels;
-    if (sf_error(m_file.get()) != SF_ERR_NO_ERROR) {
-        m_error = SoundFileError(m_file.get());
-        return E_FAIL;
-    }
-    if (std::size_t(count) < samples.size()) {
-        m_error = "ends before the length that it announces";
-        return E_FAIL;
-    }
+    return CheckSamples(firstFrame, samples);
+}
+
+HRESULT FileClip::CheckSamples(i64 firstFrame, std::span<float> samples)
+{
     // One such sample would spread through every filter that measures, and nothing could be heard of the rest. A
     // file that seeks freely gives a command that reads it twice the same samples again, so each is checked once.
-    const i64 readFrames = count / m_info.channels;
+    const i64 readFrames = i64(samples.size()) / m_info.channels;
     const i64 checked = SeeksFreely(m_info) ? std::clamp<i64>(m_checkedFrames - firstFrame, 0, readFrames) : 0;
     const std::span<const float> unchecked = samples.subspan(std::size_t(checked * m_info.channels));
     if (HoldsNonFinite(unchecked)) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "host/Clip.h"
+#include "host/cli/ReadAhead.h"
 #include "host/cli/SoundFile.h"
 
 namespace StandIn::Cli {
@@ -22,6 +23,10 @@ private:
     void MeasureLength();
     HRESULT MoveWindow(i64 frame);
     HRESULT ReadFile(i64 firstFrame, std::span<float> samples);
+    /// Checks frames as they are read, and puts their channels in the module's order.
+    HRESULT CheckSamples(i64 firstFrame, std::span<float> samples);
+    /// For a file that seeks freely: a read on each thread of `m_readAhead`, on a handle of the file of its own.
+    std::vector<ReadAhead::Fill> ReadsAhead();
     /// Where the library cannot seek: reads on to `frame`, from the start again when that is behind.
     HRESULT DecodeUpTo(i64 frame);
 
@@ -38,6 +43,12 @@ private:
     std::vector<float> m_window;
     i64 m_windowStart = 0;
     i64 m_windowEnd = 0;
+
+    /// The threads of a file that seeks freely own `m_file` and `m_filePosition`, and a second handle. Last, so that
+    /// they end before the file closes.
+    SoundFile m_secondFile{nullptr, sf_close};
+    i64 m_secondPosition = 0;
+    std::unique_ptr<ReadAhead> m_readAhead;
 };
 
 } // namespace StandIn::Cli

@@ -174,8 +174,9 @@ TEST_F(Tool, RendersTheSameAtAnyBlockSizeFromAnyFormat)
     Write("in.flac", clip, SF_FORMAT_FLAC | SF_FORMAT_PCM_24);
     // The same file with no length in its header, as an encoder leaves it in a pipe.
     std::ofstream(Path("endless.flac")) << Bytes("in.flac").replace(22, 4, 4, '\0');
-    for (const std::string input :
-         {"--block 37 in.wav", "in.wav", "--block 100000 in.wav", "in.flac", "endless.flac"}) {
+    // Standard input that is a file is read ahead as a file is, on a second handle of its own.
+    for (const std::string input : {"--block 37 in.wav", "in.wav", "--block 100000 in.wav", "- <in.wav",
+                                    "--block 37 - <in.wav", "in.flac", "endless.flac"}) {
         Run("render " + input + " out.wav normalize:TargetPeak=50");
         EXPECT_TRUE(SameAudio(Read("out.wav"), Scaled(clip, 2.0f), input.ends_with("wav") ? 0.0 : 1e-6)) << input;
     }
