@@ -137,28 +137,26 @@ HRESULT CQRW_FilterBase::SetInputObject(u32 index, IQRW_Filter* input)
 {
     if (index >= QRW_MAX_INPUTS)
         return E_INVALIDARG;
-    const HRESULT result = ChangeInput(index, input);
-    EndOwedRuns();
-    return result;
+    return EndingOwedRuns(ChangeInput(index, input));
 }
 
 HRESULT CQRW_FilterBase::ClearInputObjects()
 {
-    const HRESULT result = ClearInputs();
-    EndOwedRuns();
-    return result;
+    return EndingOwedRuns(ClearInputs());
 }
 
 HRESULT CQRW_FilterBase::BeginProcess()
 {
-    const HRESULT result = BeginRun();
-    EndOwedRuns();
-    return result;
+    return EndingOwedRuns(BeginRun());
 }
 
 HRESULT CQRW_FilterBase::EndProcess()
 {
-    const HRESULT result = EndRun();
+    return EndingOwedRuns(EndRun());
+}
+
+HRESULT CQRW_FilterBase::EndingOwedRuns(HRESULT result)
+{
     EndOwedRuns();
     return result;
 }

@@ -89,6 +89,8 @@ private:
     /// filter, notes it for EndOwedRuns: the host may well grant it once the thread holds nothing of the filter.
     void EndOrOwe(IQRW_Filter& input);
     void EndOwedRuns();
+    /// Answers what the call that has just returned answered, once the ends that it owes are tried.
+    HRESULT EndingOwedRuns(HRESULT result);
 
     /// Links, begins and listens to an input, or undoes all that. Inside the run, with the write lock free.
     HRESULT Connect(IQRW_Filter& input);

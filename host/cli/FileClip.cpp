@@ -239,24 +239,35 @@ std::vector<ReadAhead::Fill> FileClip::ReadsAhead()
         return ReadFrames(m_file.get(), m_info, m_filePosition, firstFrame, samples, error);
     }};
     // A second thread reads on a second handle, since one alone cannot copy the file from the system as fast as a
-    // filter that only measures takes it. Standard input is opened anew through its name in the system, which gives a
-    // redirected file a position of its own.
-    const int descriptor = OpenRegularAgain(m_path == "-" ? "/dev/stdin" : m_path);
-    if (descriptor < 0)
+    // filter that only measures takes it. A file that cannot be opened so is read by one thread alone.
+    std::string unused;
+    m_secondFile = OpenAgain(unused);
+    if (!m_secondFile)
         return fills;
-    SF_INFO info{};
-    // The library closes the descriptor also when it cannot open the file.
-    m_secondFile.reset(sf_open_fd(descriptor, SFM_READ, &info, SF_TRUE));
-    // A file that is not the same one, or that the library measures anew, is read by one thread alone.
-    if (!m_secondFile || info.channels != m_info.channels || info.samplerate != m_info.samplerate ||
-        info.format != m_info.format || info.frames != m_info.frames) {
-        m_secondFile.reset();
-        return fills;
-    }
     fills.push_back([this](i64 firstFrame, std::span<float> samples, std::string& error) {
         return ReadFrames(m_secondFile.get(), m_info, m_secondPosition, firstFrame, samples, error);
     });
     return fills;
+}
+
+SoundFile FileClip::OpenAgain(std::string& error) const
+{
+    // Standard input is opened anew through its name in the system, which gives a redirected file from its start, at a
+    // position of its own.
+    const int descriptor = OpenRegularAgain(m_path == "-" ? "/dev/stdin" : m_path);
+    if (descriptor < 0) {
+        error = "this command reads its input twice, so it needs a file, not a pipe";
+        return SoundFile(nullptr, sf_close);
+    }
+    SF_INFO info{};
+    // The library closes the descriptor also when it cannot open the file.
+    SoundFile again(sf_open_fd(descriptor, SFM_READ, &info, SF_TRUE), sf_close);
+    if (!again || info.channels != m_info.channels || info.samplerate != m_info.samplerate ||
+        info.format != m_info.format || info.frames != m_info.frames) {
+        error = "changed while it was read";
+        again.reset();
+    }
+    return again;
 }
 
 void FileClip::MeasureLength()
@@ -302,20 +313,9 @@ HRESULT FileClip::Read(i64 firstFrame, std::span<float> samples)
 HRESULT FileClip::DecodeUpTo(i64 frame)
 {
     if (frame < m_filePosition) {
-        // Standard input is opened anew through its name in the system, which gives a redirected file from its start.
-        const int descriptor = OpenRegularAgain(m_path == "-" ? "/dev/stdin" : m_path);
-        if (descriptor < 0) {
-            m_error = "this command reads its input twice, so it needs a file, not a pipe";
+        SoundFile again = OpenAgain(m_error);
+        if (!again)
             return E_FAIL;
-        }
-        SF_INFO info{};
-        // The library closes the descriptor also when it cannot open the file.
-        SoundFile again(sf_open_fd(descriptor, SFM_READ, &info, SF_TRUE), sf_close);
-        if (!again || info.channels != m_info.channels || info.samplerate != m_info.samplerate ||
-            info.format != m_info.format || info.frames != m_info.frames) {
-            m_error = "changed while it was read";
-            return E_FAIL;
-        }
         m_file = std::move(again);
         m_filePosition = 0;
     }

@@ -25,6 +25,8 @@ private:
     HRESULT ReadFile(i64 firstFrame, std::span<float> samples);
     /// Checks frames as they are read, and puts their channels in the module's order.
     HRESULT CheckSamples(i64 firstFrame, std::span<float> samples);
+    /// Another handle of the same file, or null where there is none, with `error` saying why.
+    SoundFile OpenAgain(std::string& error) const;
     /// For a file that seeks freely: a read on each thread of `m_readAhead`, on a handle of the file of its own.
     std::vector<ReadAhead::Fill> ReadsAhead();
     /// Where the library cannot seek: reads on to `frame`, from the start again when that is behind.
